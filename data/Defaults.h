@@ -221,6 +221,9 @@ public:
 
     // --- global scope ---
     bool BackupCompression = false, BackupInit = false;
+    // The most connections a user's read of a long list opens beside the user's own, on each server: an
+    // administrator lowers it where the server's sessions are few for the users who share it.
+    int ReadingConnections = 7;
     int Languages = 0, Language = 0;
     TLanguage ExportLanguage = lnEnglish;
     TTextStyle ExportTextStyle = tsPlain;

@@ -2,6 +2,7 @@
 
 #include "data/DbConnection.h"
 #include "data/DbTransaction.h"
+#include "data/Defaults.h"
 #include "data/PackedValues.h"
 #include "data/ServerWatch.h"
 #include "data/SqlDialect.h"
@@ -731,11 +732,19 @@ namespace
 {
 
 // How long a kept reading connection may stay unused before it is closed. Someone working through lists fills
-// them again within seconds (another sort, another filter, the view opened again), and each server connection
-// opened costs a few milliseconds of log-on; an unused one costs the server a process, and counts against its
-// limit of connections, for as long as it is kept. Half a minute keeps them for a spell of work and lets them go
-// soon after it.
-constexpr std::chrono::seconds KeptIdleTime{30};
+// them again within seconds (another sort, another filter, the view opened again). A server's connection counts
+// against the server's and the role's limits of sessions for as long as it is kept, and users who are only looking
+// at their lists would hold them from others who want to log on: it goes back a few seconds after its read. It costs
+// some 10-30 ms to open again, on its own thread while the main connection reads, against a second or so that a long
+// list takes. The embedded database's connections hold nothing of anybody else's and cost more to open (its schema
+// read, each statement prepared again): they stay for half a minute.
+constexpr std::chrono::milliseconds ServerIdleTime{3000};
+constexpr std::chrono::milliseconds EmbeddedIdleTime{30000};
+
+std::chrono::milliseconds IdleTimeOf(TSqlBackend backend)
+{
+    return backend == TSqlBackend::PostgreSQL ? ServerIdleTime : EmbeddedIdleTime;
+}
 
 // Which file a path names: a database file replaced by another (or removed) since a connection opened it is not
 // the one that connection reads.
@@ -824,6 +833,15 @@ public:
             reader->Thread.join();
     }
 
+    // How many readers with these settings wait for work: a read takes them before it opens new ones.
+    int Idle(const TConnectionSettings &settings)
+    {
+        const std::lock_guard<std::mutex> lock(fMutex);
+        return int(std::count_if(fReaders.begin(), fReaders.end(), [&](const std::unique_ptr<TKeptReader> &r) {
+            return !r->Work && !r->Stopping && !r->Ended && r->Settings == settings;
+        }));
+    }
+
     // Closes the readers `which` names and waits until their connections are gone.
     void Close(const std::function<bool(const TKeptReader &)> &which)
     {
@@ -860,7 +878,7 @@ private:
             QSqlDatabase db = AddConnection(reader.Settings, name);
             std::unique_lock<std::mutex> lock(fMutex);
             for (;;) {
-                reader.Wake.wait_until(lock, reader.IdleSince + KeptIdleTime,
+                reader.Wake.wait_until(lock, reader.IdleSince + IdleTimeOf(reader.Settings.Backend),
                                        [&] { return reader.Work || reader.Stopping; });
                 if (reader.Stopping || !reader.Work)
                     break;
@@ -1038,6 +1056,49 @@ void ReadInParallel(const QSqlDatabase &db, const QList<TReadStatement> &stateme
 // caller takes the first statement still waiting, which is often the longest of them.
 constexpr int AheadPerWorker = 4;
 
+// Sessions a read leaves free of the server's limits, for someone else to log on meanwhile: a user holds at most
+// two while idle.
+constexpr int SessionsLeftFree = 2;
+
+// How many more sessions of this connection's role, in its database, the server takes before one of its limits is
+// reached (its connections less those kept for superusers, the role's limit, the database's), less those left free
+// for others; none when that cannot be read. Counted from the sessions the server lists, which every role may see.
+int RoomForReaders(const QSqlDatabase &db)
+{
+    QSqlQuery q = PrepareKeptSql(
+        db, QStringLiteral(
+                "SELECT CAST(current_setting('max_connections') AS integer) - a.clients - CASE WHEN r.rolsuper THEN 0 "
+                "ELSE CAST(current_setting('superuser_reserved_connections') AS integer) + "
+                "COALESCE(CAST(current_setting('reserved_connections', true) AS integer), 0) END, "
+                "CASE WHEN r.rolsuper OR r.rolconnlimit < 0 THEN NULL ELSE r.rolconnlimit - a.own END, "
+                "CASE WHEN r.rolsuper OR d.datconnlimit < 0 THEN NULL ELSE d.datconnlimit - a.here END "
+                "FROM pg_roles r, pg_database d, (SELECT COUNT(*) AS clients, "
+                "COUNT(*) FILTER (WHERE usename = session_user) AS own, "
+                "COUNT(*) FILTER (WHERE datname = current_database()) AS here FROM pg_stat_activity "
+                "WHERE datid IS NOT NULL AND usesysid IS NOT NULL "
+                "AND COALESCE(backend_type, 'client backend') = 'client backend') a "
+                "WHERE r.rolname = session_user AND d.datname = current_database()"));
+    if (!q.exec() || !q.next())
+        return 0;
+    int room = q.value(0).toInt();
+    for (int limit = 1; limit <= 2; ++limit)
+        if (!q.value(limit).isNull())
+            room = std::min(room, q.value(limit).toInt());
+    q.finish();
+    return std::max(0, room - SessionsLeftFree);
+}
+
+// How many extra connections a read of `statements` gets of the `asked`: no more than the setting allows, nor than
+// a server has room for beside the readers already kept for it.
+int ReadersFor(const QSqlDatabase &db, const TConnectionSettings &settings, int statements, int asked)
+{
+    int extra = std::max(0, std::min({asked, Defaults->ReadingConnections, statements - 1}));
+    if (extra > 0 && settings.Backend == TSqlBackend::PostgreSQL)
+        if (const int kept = KeptReaders().Idle(settings); extra > kept)
+            extra = kept + std::min(extra - kept, RoomForReaders(db));
+    return extra;
+}
+
 void ReadInParallel(const QSqlDatabase &db, const QList<TReadStatement> &statements, int connections,
                     const std::function<std::unique_ptr<TRowReader>(int index)> &reader,
                     const std::function<void(int index, TRowReader &rows)> &take)
@@ -1049,7 +1110,7 @@ void ReadInParallel(const QSqlDatabase &db, const QList<TReadStatement> &stateme
     TSharedWork work(statements, std::move(readers));
     const TConnectionSettings settings = SettingsOf(db);
     std::exception_ptr failure;
-    const int extra = std::max(0, std::min(connections, int(statements.size()) - 1));
+    const int extra = ReadersFor(db, settings, int(statements.size()), connections);
     {
         for (int i = 0; i < extra; ++i)
             work.WorkerStarts();

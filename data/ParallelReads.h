@@ -3,10 +3,11 @@
 // independent detail statements; one connection runs them one after the other, and on a server each waits for
 // the last to be sent and converted. Here each statement runs on a connection of its own worker thread, opened
 // with the settings of the main connection, and hands back its rows as plain values for the user-interface thread
-// to use. The connections are kept with their threads for the next read with the same settings until they have
-// been idle for half a minute: a server's log-on, and the embedded database's reading of its schema and preparing of
-// each statement, cost more than a short list's statements take to run. A kept connection of the embedded database
-// whose file was replaced since it opened it opens the file now there.
+// to use. The connections are kept with their threads for the next read with the same settings: a server's log-on,
+// and the embedded database's reading of its schema and preparing of each statement, cost more than a short list's
+// statements take to run. A server's are given back a few seconds after their read, so that a user who is not reading
+// holds one session of the server's few; the embedded database's stay for half a minute. A kept connection of the
+// embedded database whose file was replaced since it opened it opens the file now there.
 #include "data/SqlUtils.h"
 
 #include <QList>
@@ -87,8 +88,11 @@ public:
 
 // Runs the statements on db and at most `connections` extra connections like it (none: db alone), and gives `take` each
 // statement's rows on the calling thread, in the order given, as soon as they are read; they are freed after.
-// Raises EDatabaseError when a statement failed (or take raised). Extra connections that cannot be opened leave
-// their share to the others, and db reads whatever is left.
+// Raises EDatabaseError when a statement failed (or take raised). The extra connections are no more than the
+// setting ReadingConnections allows, and on a server no more new ones than its limits of sessions (its own, the
+// role's, the database's) leave room for, with two sessions left free for someone else's log-on. Extra connections
+// that cannot be opened all the same (the server full meanwhile) leave their share to the others, and db reads
+// whatever is left.
 void ReadInParallel(const QSqlDatabase &db, const QList<TReadStatement> &statements, int connections,
                     const std::function<void(int index, const TReadRows &rows)> &take);
 

@@ -8,6 +8,7 @@
 #include "bench/common/BenchMeasures.h"
 #include "bench/common/GeneratedBank.h"
 #include "data/Defaults.h"
+#include "data/ParallelReads.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
 #include "model/DisplayQuestion.h"
@@ -86,15 +87,33 @@ TDisplayQuestionOptions AllOptions()
     return TDisplayQuestionOptions::FromBits(~0u);
 }
 
+// The server's reading sessions of this database (every one the list's reads keep open, as the server lists them).
+int ReaderSessions(QSqlDatabase &db)
+{
+    if (TSqlDialect::ForDatabase(db).Backend() != TSqlBackend::PostgreSQL)
+        return 0;
+    QSqlQuery q = ExecSql(db, "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                              "application_name LIKE '% reader'");
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
 // With makeAll every question of the fill is then made, as the bank overview or an examination's selection
-// does: what the deferred making of questions costs when nothing is left deferred.
-void BM_Fill(benchmark::State &state, const QString &bank, bool makeAll)
+// does: what the deferred making of questions costs when nothing is left deferred. With newReaders the reading
+// connections kept from the last fill are closed before each, as they are once they have been idle a few seconds:
+// what a fill costs that opens its readers again.
+void BM_Fill(benchmark::State &state, const QString &bank, bool makeAll, bool newReaders = false)
 {
     // The CPU column is the interface thread's time; this is the whole program's, the readers' included (a
     // server's own work is not).
     double processSeconds = 0;
     long peakGrowthKb = 0;
+    int readers = 0;
     TimeFill(state, [&](int &count) {
+        if (newReaders) {
+            state.PauseTiming();
+            CloseKeptReadingConnections(MainConnection());
+            state.ResumeTiming();
+        }
         ResetPeakResident();
         const long resident = ProcStatusKb("VmRSS:");
         const double start = ProcessCpuSeconds();
@@ -106,8 +125,14 @@ void BM_Fill(benchmark::State &state, const QString &bank, bool makeAll)
                 benchmark::DoNotOptimize(list->Items(i));
         processSeconds += ProcessCpuSeconds() - start;
         peakGrowthKb = std::max(peakGrowthKb, ProcStatusKb("VmHWM:") - resident);
+        state.PauseTiming();
+        readers = std::max(readers, ReaderSessions(MainConnection()));
+        state.ResumeTiming();
         return list;
     });
+    // The server's sessions the user holds right after a fill, the user's own one included: the most a fill takes.
+    if (TSqlDialect::ForDatabase(MainConnection()).Backend() == TSqlBackend::PostgreSQL)
+        state.counters["sessions_after_fill"] = readers + 1;
     state.counters["process_cpu_ms"] = benchmark::Counter(processSeconds * 1000, benchmark::Counter::kAvgIterations);
     if (state.iterations() > 0)
         ProcessCpuOf()[CurrentRun].push_back(processSeconds / double(state.iterations()));
@@ -173,6 +198,7 @@ void Register(const TBenchBackend &backend)
         };
         add("Fill", [](benchmark::State &s, const QString &b) { BM_Fill(s, b, false); });
         add("FillAndMakeAll", [](benchmark::State &s, const QString &b) { BM_Fill(s, b, true); });
+        add("FillWithNewReaders", [](benchmark::State &s, const QString &b) { BM_Fill(s, b, false, true); });
         add("BareQuery", BM_BareQuery);
     }
 }

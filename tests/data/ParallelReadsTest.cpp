@@ -4,6 +4,7 @@
 #include "data/ParallelReads.h"
 #include "data/DbConnection.h"
 #include "data/DbTransaction.h"
+#include "data/Defaults.h"
 #include "data/PackedValues.h"
 #include "data/SqlDialect.h"
 #include "data/SqlUtils.h"
@@ -409,6 +410,17 @@ TEST_P(KeptReadingConnections, TheNextReadUsesTheSameSessions)
     const std::set<int> second = Read(Db(), DatabaseLocation());
     EXPECT_EQ(ReaderSessions(DatabaseLocation()), readers);
     EXPECT_TRUE(std::includes(readers.begin(), readers.end(), second.begin(), second.end()));
+}
+
+// An administrator's lower setting bounds the readers of every read, however many it asks for.
+TEST_P(KeptReadingConnections, NoMoreThanTheSettingAllows)
+{
+    const int before = Defaults->ReadingConnections;
+    Defaults->ReadingConnections = 1;
+    const std::set<int> read = Read(Db(), DatabaseLocation());
+    Defaults->ReadingConnections = before;
+    EXPECT_EQ(ReaderSessions(DatabaseLocation()).size(), 1u);
+    EXPECT_LE(read.size(), 2u) << "the main connection and one reader";
 }
 
 TEST_P(KeptReadingConnections, SessionsTheServerEndedAreOpenedAgainAndTheReadIsWhole)

@@ -1,0 +1,222 @@
+// What a user's lists cost the other users of a server: the reading connections a long list opens go back a few
+// seconds after the fill, and a fill under a role's limit of sessions takes no more of them than leaves someone
+// else room to log on, reads the same rows with the connections it gets (down to its own alone), and leaves the
+// next log-on of the role possible.
+#include "data/DbConnection.h"
+#include "data/Defaults.h"
+#include "data/ParallelReads.h"
+#include "data/SqlUtils.h"
+#include "data/dmTHADOData.h"
+#include "model/DisplayQuestion.h"
+#include "tests/common/TestSupport.h"
+#include "tests/dbsupport/DbTestEnv.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace
+{
+
+constexpr int Questions = 150;
+
+void Configure(TDefaults &d)
+{
+    d.DateFormat = QStringLiteral("dd/mm/yyyy");
+    d.SubTestField = QStringLiteral("none");
+    d.ShowOmit = true;
+    d.ObjectivesTable = true;
+    d.Languages = 2;
+}
+
+// What the list shows of each question, as one value that two fills of the same rows share.
+QString FillDigest()
+{
+    TDisplayQuestionList list;
+    list.SetBankName(QStringLiteral("BANK1"));
+    list.Fill(TDisplayQuestionOptions::FromBits(~0u));
+    QStringList lines;
+    for (int i = 0; i < list.Count(); ++i) {
+        TDisplayQuestion *q = list.Items(i);
+        lines << QStringLiteral("%1|%2|%3|%4|%5")
+                     .arg(q->Number())
+                     .arg(q->Title(), q->Keywords().Text(), q->DisplayCategories().Text(), q->GetTimesUsedString());
+    }
+    return QString::number(list.Count()) + QLatin1Char(':') +
+           QString::fromLatin1(QCryptographicHash::hash(lines.join('\n').toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QSqlDatabase OpenAsRole(const QString &name, const QString &database, const QString &role)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    ApplyLibpqSettings(db, qEnvironmentVariable("TOLLHAVEN_TEST_PG"));
+    db.setDatabaseName(database);
+    db.setUserName(role);
+    db.setPassword(QStringLiteral("pw"));
+    OpenConfigured(db);
+    return db;
+}
+
+class ServerFootprint : public SchemaDbTest
+{
+protected:
+    void SetUp() override
+    {
+        SchemaDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        fPrevious = Defaults.Replace(&fSettings);
+        Configure(fSettings);
+        Exec("INSERT INTO [dbo].[banks] ([filename], [name], [status]) VALUES ('BANK1', 'First bank', 2)");
+        Exec("INSERT INTO [dbo].[cat] ([bank], [catnumber], [catlevel], [catorder], [parent], [description], "
+             "[status]) VALUES ('BANK1', 1, 0, 1, 0, 'Root', 1), ('BANK1', 2, 1, 2, 1, 'Leaf', 1)");
+        Sql("INSERT INTO [dbo].[qn] ([bank], [number], [version], [style], [status], [title], [flags], [userst]) "
+            "SELECT 'BANK1', n, -1, ?, ?, 'Q' || n, 0, 0 FROM generate_series(1, ?) AS n",
+            {int(qsSingleCA), int(qstActive), Questions});
+        Sql("INSERT INTO [dbo].[qncat] ([bank], [qnnumber], [qnversion], [catnumber], [itemnumber]) "
+            "SELECT 'BANK1', n, -1, 1 + n % 2, -1 FROM generate_series(1, ?) AS n",
+            {Questions});
+        Sql("INSERT INTO [dbo].[kwd] ([bank], [qnnumber], [qnversion], [keyword], [itemnumber]) "
+            "SELECT 'BANK1', n, -1, 'word' || (n % 7), -1 FROM generate_series(1, ?) AS n",
+            {Questions});
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped()) {
+            for (const QString &name : fRoleConnections)
+                CloseAndRemoveConnection(name);
+            if (!fRole.isEmpty()) {
+                Exec("DROP OWNED BY " + fRole);
+                Exec("DROP ROLE " + fRole);
+            }
+            Defaults.Replace(fPrevious);
+        }
+        fWatch = QSqlDatabase();
+        SchemaDbTest::TearDown();
+    }
+
+    // A role that may work in the test's database and hold at most `limit` sessions there at once.
+    void MakeRole(int limit)
+    {
+        fRole = QStringLiteral("th_footprint_%1").arg(getpid());
+        Exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'pw' CONNECTION LIMIT %2").arg(fRole).arg(limit));
+        Exec("GRANT ALL ON ALL TABLES IN SCHEMA public TO " + fRole);
+        Exec("GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO " + fRole);
+        Exec("GRANT ALL ON ALL FUNCTIONS IN SCHEMA public TO " + fRole);
+    }
+    // Another workstation's log-on as the role; raises when the server refuses it.
+    QSqlDatabase LogOnAsRole()
+    {
+        const QString name = QStringLiteral("th_footprint_as_%1").arg(fRoleConnections.size());
+        fRoleConnections << name;
+        return OpenAsRole(name, DatabaseLocation(), fRole);
+    }
+    int Count(const QString &sql, const QVariantList &values = {})
+    {
+        if (!fWatch.isValid())
+            fWatch = OpenSecondConnection();
+        QSqlQuery q = ExecSqlValues(fWatch, sql, values);
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+
+    TDefaults fSettings;
+    TDefaults *fPrevious = nullptr;
+    QString fRole;
+    QStringList fRoleConnections;
+    QSqlDatabase fWatch;
+};
+
+TEST_P(ServerFootprint, AfterAFillTheUserHoldsAtMostTwoSessionsWithinSeconds)
+{
+    QSqlQuery own = ExecSql(Db(), "SELECT pg_backend_pid()");
+    ASSERT_TRUE(own.next());
+    const int main = own.value(0).toInt();
+    const auto sessions = [&] {
+        return Count("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND (pid = ? OR "
+                     "application_name LIKE '% reader')",
+                     {main});
+    };
+    ASSERT_FALSE(FillDigest().isEmpty());
+    QElapsedTimer idle;
+    idle.start();
+    ASSERT_GT(sessions(), 2) << "the fill read on connections of its own";
+    int left = sessions();
+    while (left > 2 && idle.elapsed() < 10000) {
+        QThread::msleep(100);
+        left = sessions();
+    }
+    EXPECT_LE(left, 2);
+    EXPECT_LT(idle.elapsed(), 5000) << "the readers went back only after " << idle.elapsed() << " ms";
+}
+
+// Another user's program fills as the role while a colleague is logged on: it leaves room for one more log-on, and
+// with every session of the role taken (its kept reader ended and its place filled), it reads the same rows alone.
+TEST_P(ServerFootprint, AFillUnderTheRolesLimitReadsTheSameRowsAndLeavesRoomToLogOn)
+{
+    const QString expected = FillDigest();
+    CloseKeptReadingConnections(Db());
+    MakeRole(5);
+    LogOnAsRole();
+    auto user = testsupport::StartTestChild("FillAsRole", ChildDatabaseArguments() << fRole << expected);
+    ASSERT_TRUE(user);
+    ASSERT_EQ(testsupport::WaitForLine(*user, {QStringLiteral("ready")}), QStringLiteral("ready"));
+    const QStringList outcomes = {QStringLiteral("same"), QStringLiteral("different")};
+    user->write("go\n");
+    ASSERT_EQ(testsupport::WaitForLine(*user, outcomes), QStringLiteral("same"));
+
+    const QString roleSessions = QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE usename = ?");
+    EXPECT_LE(Count(roleSessions, {fRole}), 5 - 2) << "two sessions are left for others";
+    EXPECT_NO_THROW(LogOnAsRole()) << "a further log-on right after the fill";
+
+    Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '" + fRole +
+         "' AND application_name LIKE '% reader'");
+    const QString readers = roleSessions + QStringLiteral(" AND application_name LIKE '% reader'");
+    for (int i = 0; i < 100 && Count(readers, {fRole}) > 0; ++i)
+        QThread::msleep(20);
+    int taken = Count(roleSessions, {fRole});
+    for (; taken < 5; ++taken)
+        ASSERT_NO_THROW(LogOnAsRole());
+    EXPECT_THROW(LogOnAsRole(), EDatabaseError) << "every session of the role is taken";
+    user->write("go\n");
+    EXPECT_EQ(testsupport::WaitForLine(*user, outcomes), QStringLiteral("same"));
+    ASSERT_TRUE(user->waitForFinished(60000));
+    EXPECT_EQ(user->exitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ServerFootprint, ServerFootprint, ::testing::Values(TestBackend::PostgreSQL), TestBackendName);
+
+} // namespace
+
+// Logs on as the role named, then fills the bank's list each time it is told to and says whether it read what the
+// test read.
+TH_TEST_CHILD(FillAsRole)
+{
+    try {
+        AttachChildDatabase(arguments);
+        Configure(*Defaults);
+        dmTHADOData->AttachConnection(
+            OpenAsRole(QStringLiteral("th_footprint_child"), arguments.value(1), arguments.value(2)));
+        std::printf("ready\n");
+        std::fflush(stdout);
+        char go[8];
+        for (int fill = 0; fill < 2; ++fill) {
+            if (!std::fgets(go, sizeof go, stdin))
+                return 2;
+            const QString digest = FillDigest();
+            std::printf(digest == arguments.value(3) ? "same\n" : "different\n");
+            std::fflush(stdout);
+            if (digest != arguments.value(3))
+                std::fprintf(stderr, "read %s, expected %s\n", qPrintable(digest), qPrintable(arguments.value(3)));
+        }
+        return 0;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "fill helper: %s\n", e.what());
+        return 2;
+    }
+}
