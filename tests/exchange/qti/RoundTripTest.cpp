@@ -243,6 +243,14 @@ protected:
         return writer.SaveToXML(entries);
     }
 
+    // A fixture of other systems' items imported, its document kept to score them as the standard does.
+    static void ImportFixture(TQTIImporter &importer, const QString &name, QDomDocument &doc)
+    {
+        const QString file = testsupport::FixturePath("exchange/qti/" + name);
+        ASSERT_TRUE(doc.setContent(testsupport::ReadFileBytes(file))) << name.toStdString();
+        ASSERT_TRUE(importer.ImportQTI(file)) << importer.Errors().join('\n').toStdString();
+    }
+
     TQTIImporter Importer()
     {
         TQTIImportOptions o;
@@ -1098,15 +1106,36 @@ TEST_P(QTIPackage, UsersComeFromVCardsOnlyForAnAdministrator)
 // The response processing of an item as a player that follows the standard scores an answer: the declared
 // variable starts at its default; every condition that holds applies its setvar actions in turn; the first that
 // holds ends it unless it says continue="Yes"; <other/> holds when no other condition does; the score stays
-// within the declared bounds. chosen: the labels chosen; none is an item left unanswered.
+// within the declared bounds. The score is the variable SCORE, or where none is declared the first numeric one a
+// setvar names; a test of a response the item does not present never holds. chosen: the labels chosen; none is an
+// item left unanswered.
 double StandardScore(const QDomElement &item, const QStringList &chosen)
 {
     const QDomElement rp = item.firstChildElement("resprocessing");
-    const QDomElement decvar = rp.firstChildElement("outcomes").firstChildElement("decvar");
+    const QString response = item.elementsByTagName("response_lid").item(0).toElement().attribute("ident");
+    QDomElement decvar;
+    const QDomNodeList declared = rp.firstChildElement("outcomes").elementsByTagName("decvar");
+    const QDomNodeList setvars = rp.elementsByTagName("setvar");
+    for (int pass = 0; pass < 2 && decvar.isNull(); ++pass)
+        for (int i = 0; i < declared.size() && decvar.isNull(); ++i) {
+            const QDomElement d = declared.item(i).toElement();
+            const QString name = d.attribute("varname", "SCORE");
+            bool named = false;
+            for (int k = 0; k < setvars.size(); ++k)
+                named =
+                    named ||
+                    setvars.item(k).toElement().attribute("varname", "SCORE").compare(name, Qt::CaseInsensitive) == 0;
+            if (pass == 0 ? name.compare("SCORE", Qt::CaseInsensitive) == 0 : named)
+                decvar = d;
+        }
+    if (decvar.isNull())
+        decvar = declared.item(0).toElement();
     const QString variable = decvar.attribute("varname", "SCORE");
     std::function<bool(const QDomElement &, bool)> holds = [&](const QDomElement &e, bool other) {
         const QString tag = e.tagName();
         if (tag == "varequal") {
+            if (e.hasAttribute("respident") && e.attribute("respident") != response)
+                return false;
             const Qt::CaseSensitivity cs = e.attribute("case") == "Yes" ? Qt::CaseSensitive : Qt::CaseInsensitive;
             return chosen.contains(e.text().trimmed(), cs);
         }
@@ -1304,15 +1333,46 @@ TEST_P(QTIPackage, AStandardPlayerScoresEveryExportedStyleAsWeDoWithAndWithoutVo
     }
 }
 
+// The key a question stores: the answer's item number, True or False, the answer of every stem ("2,1"), or per
+// statement T, F or V.
+QString StoredKey(const TBaseQuestion &text)
+{
+    QString key;
+    VisitSomeStyles(
+        text, [&](const TSCAQuestion &sca) { key = QString::number(sca.Answer()); },
+        [&](const TSTFQuestion &stf) { key = TSTFQuestion::AnswerString(stf.Answer()); },
+        [&](const TEMQuestion &em) {
+            QStringList stems;
+            for (int s = 0; s < int(em.Items().size()); ++s)
+                stems << QString::number(em.Stem(s)->Answer());
+            key = stems.join(',');
+        },
+        [&](const TMTFQuestion &mtf) {
+            for (int i = 0; i < int(mtf.Items().size()); ++i)
+                key += mtf.MTFItem(i)->Answer() == 1 ? 'T' : mtf.MTFItem(i)->Answer() == 0 ? 'F' : 'V';
+        });
+    return key;
+}
+
+// The scores of the text (of its first stem), the bank's where it keeps none of its own.
+void ExpectScores(const TBaseQuestion &text, float correct, float incorrect, float voidScore)
+{
+    const TAnswerScores scores = text.AnswerScores(0).value_or(TAnswerScores{});
+    const TQuestionBankDefaults bank;
+    EXPECT_FLOAT_EQ(std::isnan(scores.Correct) ? bank.CorrectScore : scores.Correct, correct);
+    EXPECT_FLOAT_EQ(std::isnan(scores.Incorrect) ? bank.IncorrectScore : scores.Incorrect, incorrect);
+    EXPECT_FLOAT_EQ(std::isnan(scores.Void) ? bank.VoidScore : scores.Void, voidScore);
+}
+
 // Items scored as learning platforms and the standard's examples score them (tests/fixtures/exchange/README):
 // what each stores gives every answer the score a standard player gives it, or what changed is said.
 TEST_P(QTIPackage, OtherSystemsScoresComeInAsAStandardPlayerScoresThemOrWhatChangedIsSaid)
 {
-    const QString file = testsupport::FixturePath("exchange/qti/scoring.xml");
     QDomDocument fixture;
-    ASSERT_TRUE(fixture.setContent(testsupport::ReadFileBytes(file)));
     TQTIImporter importer = Importer();
-    ASSERT_TRUE(importer.ImportQTI(file));
+    ImportFixture(importer, "scoring.xml", fixture);
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(importer.Errors(),
               (QStringList{
                   "Question Either key: choices B and D all score 1, and B alone is kept as its answer; every other "
@@ -1358,21 +1418,9 @@ TEST_P(QTIPackage, OtherSystemsScoresComeInAsAStandardPlayerScoresThemOrWhatChan
         EXPECT_EQ(q->Title(), c.Title);
         ASSERT_EQ(q->Style(), c.Style);
         const TBaseQuestion *text = q->Text(0);
-        const TAnswerScores scores = text->AnswerScores(0).value_or(TAnswerScores{});
-        const TQuestionBankDefaults bank;
-        EXPECT_FLOAT_EQ(std::isnan(scores.Correct) ? bank.CorrectScore : scores.Correct, c.Correct);
-        EXPECT_FLOAT_EQ(std::isnan(scores.Incorrect) ? bank.IncorrectScore : scores.Incorrect, c.Incorrect);
-        EXPECT_FLOAT_EQ(std::isnan(scores.Void) ? bank.VoidScore : scores.Void, c.Void);
-        QString key;
-        VisitSomeStyles(
-            *text, [&](const TSCAQuestion &sca) { key = QString::number(sca.Answer()); },
-            [&](const TSTFQuestion &stf) { key = TSTFQuestion::AnswerString(stf.Answer()); },
-            [&](const TEMQuestion &em) { key = QString::number(em.Stem(0)->Answer()); },
-            [&](const TMTFQuestion &mtf) {
-                for (int i = 0; i < int(mtf.Items().size()); ++i)
-                    key += mtf.MTFItem(i)->Answer() == 1 ? 'T' : mtf.MTFItem(i)->Answer() == 0 ? 'F' : 'V';
-            });
-        EXPECT_EQ(key, c.Key);
+        ExpectScores(*text, c.Correct, c.Incorrect, c.Void);
+        // Every stem: a section of one item has one stem, none left empty without a key.
+        EXPECT_EQ(StoredKey(*text), c.Key);
         QDomElement item;
         for (int i = 0; i < items.size() && item.isNull(); ++i)
             if (items.item(i).toElement().attribute("title") == c.Title ||
@@ -1394,6 +1442,73 @@ TEST_P(QTIPackage, OtherSystemsScoresComeInAsAStandardPlayerScoresThemOrWhatChan
         << "emphasis and a line break";
     EXPECT_TRUE(t->GetItem(2)->Text().contains("\\i")) << "the emphasised word";
     EXPECT_EQ(PlainText(t->GetItem(3)->Text()).trimmed(), "Femur again") << "a reference brings its text";
+}
+
+// Shapes of other systems that an import could read wrongly without a word (tests/fixtures/exchange/README): each
+// comes in as a standard player scores it, its texts and general feedback whole, or what changed is said, naming it.
+TEST_P(QTIPackage, PlatformShapesComeInAsAStandardPlayerScoresThemOrWhatChangedIsSaid)
+{
+    QDomDocument fixture;
+    TQTIImporter importer = Importer();
+    ImportFixture(importer, "platforms.xml", fixture);
+    if (HasFatalFailure())
+        return;
+    struct TCase {
+        const char *Title;
+        TQuestionStyle Style; // qsNone: left out
+        const char *Key;      // the answer's item number, or per stem of extended matching, "1,3"
+        float Correct, Incorrect, Void;
+        const char *Text;     // the question text's paragraphs, "|" between them
+        const char *Feedback; // the question's feedback
+    };
+    const TCase cases[] = {
+        {"Two capitals", qsExtended, "1,3", 1, 0, 0, "Match each capital to its country.", ""},
+        {"Three rivers", qsExtended, "1,2,1", 1, 0, 0, "Match each river to its sea.", ""},
+        {"Score declared second", qsSingleCA, "2", 2, 0, 0, "Which is a noble gas?", ""},
+        {"Points declared second", qsSingleCA, "1", 1, 0, 0, "Which is a prime number?", ""},
+        {"Two scores", qsSingleCA, "1", 1, 0, 0, "Which is a metal?", ""},
+        {"Either of two", qsNone, "", 0, 0, 0, "", ""},
+        {"Another response", qsSingleCA, "1", 1, 0, 0, "Which is the largest ocean?", ""},
+        {"General feedback", qsSingleCA, "1", 1, 0, 0, "Which organ makes insulin?", "Read chapter 3."},
+        {"Two general feedbacks", qsSingleCA, "1", 1, 0, 0, "Which organ filters blood?", "Think of the urine."},
+        {"Score in words", qsSingleCA, "1", 1, 0, 0, "Which is a vowel?", ""},
+        {"Prompted", qsSingleCA, "1", 1, 0, 0, "Which bone is in the arm?|Choose one.", ""},
+    };
+    // What changed, in the order of the file, each naming its item.
+    const QStringList said = {
+        "Question Two scores sets the numeric variables raw and scaled, none of them SCORE: it was scored by raw.",
+        "Question Either of two gives its best score of 1 to answers that share no one key (A ticked alone, B ticked "
+        "alone and 4 more): its statements cannot each be keyed true or false, so it was not imported.",
+        "Question Two general feedbacks: the feedback \"general_fb\" shown by its condition <other/> was left out, as "
+        "the question keeps one general feedback.",
+        "Question Score in words: its setvar \"minus one\" is no number and was read as 0 (item \"sv_words\").",
+    };
+    EXPECT_EQ(importer.Errors().join('\n').toStdString(), said.join('\n').toStdString());
+    const QDomNodeList items = fixture.elementsByTagName("item");
+    int next = 0;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Title);
+        if (c.Style == qsNone)
+            continue;
+        ASSERT_LT(next, importer.Imported().size());
+        auto q = LoadQuestion("MY_BANK", importer.Imported()[next++]);
+        EXPECT_EQ(q->Title(), c.Title);
+        ASSERT_EQ(q->Style(), c.Style);
+        const TBaseQuestion *text = q->Text(0);
+        EXPECT_EQ(Shape(text->Text()).remove(QRegularExpression("\\{\\d\\}")).toStdString(), c.Text);
+        EXPECT_EQ(PlainText(text->Feedback()).trimmed().toStdString(), c.Feedback);
+        ExpectScores(*text, c.Correct, c.Incorrect, c.Void);
+        EXPECT_EQ(StoredKey(*text).toStdString(), c.Key);
+        // Every answer to every one of its items, a stem each for extended matching.
+        int stem = 0;
+        for (int i = 0; i < items.size(); ++i) {
+            const QDomElement item = items.item(i).toElement();
+            if (item.attribute("title") == c.Title || item.parentNode().toElement().attribute("title") == c.Title)
+                ExpectScoredAsTheStandardDoes(*text, stem++, item);
+        }
+        EXPECT_GT(stem, 0);
+    }
+    EXPECT_EQ(next, importer.Imported().size());
 }
 
 // Packages of ours written before gave the void score as the start and added each statement's score to it, and
