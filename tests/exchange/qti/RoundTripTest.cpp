@@ -25,12 +25,15 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextImageFormat>
 #include <future>
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
 #include <zip.h>
 
 namespace
@@ -191,6 +194,58 @@ void WriteZip(const QString &path, const QList<QPair<QString, QByteArray>> &entr
         ASSERT_GE(zip_file_add(z, e.first.toUtf8().constData(), src, ZIP_FL_OVERWRITE), 0);
     }
     ASSERT_EQ(zip_close(z), 0);
+}
+
+// Why a strict reader (libxml2, no network) refuses the file's bytes; empty when it reads them.
+QString StrictReaderRefuses(const QByteArray &bytes)
+{
+    xmlResetLastError();
+    xmlDocPtr doc = xmlReadMemory(bytes.constData(), int(bytes.size()), "file.xml", nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (doc) {
+        xmlFreeDoc(doc);
+        return QString();
+    }
+    const xmlError *e = xmlGetLastError();
+    return e ? QStringLiteral("line %1: %2").arg(e->line).arg(QString::fromUtf8(e->message).trimmed())
+             : QStringLiteral("refused");
+}
+
+// A text as the package writes its question files: UTF-16 little-endian with a byte-order mark.
+QByteArray Utf16File(const QString &text)
+{
+    return QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom).encode(text);
+}
+
+// Every character XML 1.0 does not allow that a text field can hold (NUL aside, which no field keeps), a lone
+// high and a lone low surrogate among them, between letters.
+QString ForbiddenCharacters()
+{
+    QString s = QStringLiteral("a");
+    for (char16_t c = 1; c < 0x20; ++c)
+        if (c != 0x9 && c != 0xA && c != 0xD)
+            s += QChar(c);
+    s += QChar(0xFFFE);
+    s += QChar(0xFFFF);
+    s += QStringLiteral("b");
+    s += QChar(0xD800);
+    s += QStringLiteral("c");
+    s += QChar(0xDC00);
+    s += QStringLiteral("d");
+    return s;
+}
+
+// What a reader sees of them as we write them: U+000B a line break, each other one U+FFFD.
+QString AsRead(const QString &text, const QString &lineBreak = QStringLiteral("\n"))
+{
+    QString out;
+    for (const QChar c : text)
+        out += c == QChar(0xB) ? lineBreak
+               : (c.unicode() < 0x20 && c != QChar(0x9) && c != QChar(0xA) && c != QChar(0xD)) || c.isSurrogate() ||
+                       c.unicode() >= 0xFFFE
+                   ? QString(QChar(0xFFFD))
+                   : QString(c);
+    return out;
 }
 
 int Xmllint(const QString &file, QString *output)
@@ -562,7 +617,8 @@ TEST_P(QTIPackage, VendorModeZipsOnlyTheJpegPictures)
 
 // The entries of a zip in their order, each with its bytes; in the XML files the time of writing is masked.
 // firstSize: the stored size of the first entry.
-QList<QPair<QString, QByteArray>> ZipContents(const QString &path, qint64 *firstSize = nullptr)
+// asWritten: the XML files too as they were written.
+QList<QPair<QString, QByteArray>> ZipContents(const QString &path, qint64 *firstSize = nullptr, bool asWritten = false)
 {
     QList<QPair<QString, QByteArray>> entries;
     int error = 0;
@@ -582,7 +638,7 @@ QList<QPair<QString, QByteArray>> ZipContents(const QString &path, qint64 *first
             zip_fread(f, bytes.data(), st.size);
             zip_fclose(f);
         }
-        if (name.endsWith(QLatin1String(".xml")))
+        if (name.endsWith(QLatin1String(".xml")) && !asWritten)
             bytes = DecodeXmlBytes(bytes).replace(kTime, QStringLiteral("<time>")).toUtf8();
         entries.append({name, bytes});
     }
@@ -1272,14 +1328,15 @@ TEST_P(QTIPackage, AStandardPlayerScoresEveryExportedStyleAsWeDoWithAndWithoutVo
             TBaseQuestion *t = q->Text(0);
             t->SetAnswerScores(0, TAnswerScores{2.5f, -0.5f, voidScore});
             if (auto *mtf = dynamic_cast<TMTFQuestion *>(t)) {
-                // Six statements sharing a total of 5: each right one is worth a sixth of it.
+                // Six statements sharing a total of 5: each right one is worth a sixth of it; one is void, so that
+                // all right is the other five.
                 TQuestionBankDefaults six;
                 six.DefaultNoItems = 6;
                 q->CreateQuestion(&six);
                 mtf = dynamic_cast<TMTFQuestion *>(q->Text(0));
                 for (int i = 0; i < 6; ++i) {
                     mtf->GetItem(i)->SetText(Rtf(QStringLiteral("Statement %1").arg(i)));
-                    mtf->MTFItem(i)->SetAnswer(i == 1 || i == 4 ? 0 : 1);
+                    mtf->MTFItem(i)->SetAnswer(i == 1 ? 0 : i == 4 ? -1 : 1);
                 }
                 mtf->SetAnswerScores(0, TAnswerScores{5.0f / 6.0f, -0.25f, voidScore});
             } else if (auto *em = dynamic_cast<TEMQuestion *>(t)) {
@@ -1637,7 +1694,9 @@ TEST(QTIText, FilesAreLaidOutAsTheDomLaysOutTheSameNodes)
     w.End();
     TQTIXmlText rest = w.Take();
     made.set_value({QStringLiteral("<p>one & two]]"), QStringLiteral("></p>")});
-    EXPECT_EQ((head.Resolve() + rest.Resolve()).toStdString(), doc.toString(2).toStdString());
+    const QString file = head.Resolve() + rest.Resolve();
+    EXPECT_EQ(file.toStdString(), doc.toString(2).toStdString());
+    EXPECT_EQ(StrictReaderRefuses(Utf16File(file)).toStdString(), "");
 
     // A piece one level down is the DOM's text of the same element under a parent, between the parent's tags.
     QDomDocument holder;
@@ -1659,6 +1718,57 @@ TEST(QTIText, FilesAreLaidOutAsTheDomLaysOutTheSameNodes)
         ordered.Attribute(QLatin1StringView(name), QString::fromLatin1(name).left(3));
     ordered.End();
     EXPECT_EQ(ordered.TakeText(), QStringLiteral("<decvar varname=\"var\" vartype=\"var\" defaultval=\"def\"/>\n"));
+}
+
+// Where the DOM would write a character XML does not allow as it stands (and no strict reader would take the
+// file), in an attribute, a text, a CDATA section made here or on another thread and a comment, the file holds a
+// line break for U+000B and U+FFFD for any other one; a pair of surrogates is one character and stays. Each
+// character is named once for the field it was written in.
+TEST(QTIText, CharactersXmlDoesNotAllowAreNeverWritten)
+{
+    const QString bad = ForbiddenCharacters();
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80"); // U+1F600
+    TQTIXmlWriter w;
+    w.Declaration(QLatin1StringView("UTF-16"));
+    w.SetField("title", 1);
+    w.Start(QLatin1StringView("root"));
+    w.Attribute(QLatin1StringView("title"), bad + pair);
+    w.SetField("text", 2);
+    w.TextElement(QLatin1StringView("text"), bad + QStringLiteral("<&>") + pair);
+    w.SetField("html", 3);
+    w.Start(QLatin1StringView("html"));
+    w.Cdata(QStringLiteral("<p>") + bad + QStringLiteral("</p>"));
+    w.End();
+    w.SetField("later", 4);
+    std::promise<QStringList> made;
+    w.Start(QLatin1StringView("later"));
+    w.Sections(made.get_future().share());
+    w.End();
+    w.SetField("comment", 5);
+    w.Comment(QStringLiteral(" ") + bad + QStringLiteral(" "));
+    w.End();
+    TQTIXmlText text = w.Take();
+    made.set_value({QString(QChar(0xB)) + QChar(0x1)});
+    const QString file = text.Resolve();
+    ASSERT_EQ(StrictReaderRefuses(Utf16File(file)).toStdString(), "");
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(file));
+    const QDomElement root = doc.documentElement();
+    EXPECT_EQ(root.attribute("title"), AsRead(bad) + pair);
+    EXPECT_EQ(root.firstChildElement("text").text(), AsRead(bad) + QStringLiteral("<&>") + pair);
+    EXPECT_EQ(root.firstChildElement("html").text(), QStringLiteral("<p>") + AsRead(bad, "<br/>") + "</p>");
+    EXPECT_EQ(root.firstChildElement("later").text(), QStringLiteral("<br/>\uFFFD"));
+    const std::vector<TQTIReplaced> replaced = text.TakeReplaced();
+    QMap<QString, QList<char32_t>> named;
+    for (const TQTIReplaced &r : replaced)
+        named[r.Field] << r.Char;
+    QList<char32_t> every;
+    for (const QChar c : bad)
+        if (!c.isLetter())
+            every << c.unicode();
+    for (const char *field : {"title", "text", "html", "comment"})
+        EXPECT_EQ(named.value(field), every) << field;
+    EXPECT_EQ(named.value("later"), (QList<char32_t>{0xB, 0x1}));
 }
 
 TEST(QTIText, HtmlReducedToPlainText)
@@ -1776,6 +1886,112 @@ TEST_P(QTIPackage, HtmlOfAnEditorKeepsItsLettersAndItsFormats)
     EXPECT_EQ(
         Shape(sca->Text()).toStdString(),
         QString::fromUtf8("Pick {1}one{0}\u2028caf\u00e9 \u00a0\u2014 {2}now|Second\u2028line <tag>").toStdString());
+}
+
+// Text pasted from office programs carries U+000B for a line break, and a field may hold any other character that
+// XML does not allow: every file of the package, in every text style and both forms, is read by a strict reader,
+// shows a line break and U+FFFD in their places, and the export names each question and field it replaced them in.
+TEST_P(QTIPackage, CharactersXmlDoesNotAllowLeaveEveryFileReadableAndAreNamed)
+{
+    const QString bad = ForbiddenCharacters();
+    std::vector<std::unique_ptr<TQuestion>> qs = EveryStyle(MakeQuestion, 91);
+    for (const auto &q : qs) {
+        q->SetTitle(QStringLiteral("Title ") + bad);
+        q->SetCrossRef(QStringLiteral("ref ") + bad);
+        q->SetSkill(QStringLiteral("skill ") + bad);
+        q->AddChange(QString(), QStringLiteral("changed ") + bad);
+        TBaseQuestion *t = q->Text(0);
+        t->SetText(Rtf(QStringLiteral("Stem ") + bad));
+        t->SetFeedback(Rtf(QStringLiteral("Feedback ") + bad));
+        for (size_t i = 0; i < t->Items().size(); ++i) {
+            t->GetItem(int(i))->SetText(Rtf(QStringLiteral("Item ") + bad));
+            t->GetItem(int(i))->SetFeedback(Rtf(QStringLiteral("Why ") + bad));
+        }
+        if (auto *em = dynamic_cast<TEMQuestion *>(t))
+            for (const auto &o : em->Options())
+                o->SetText(Rtf(QStringLiteral("Option ") + bad));
+    }
+    for (const TTextStyle style : {tsPlain, tsRTF, tsHTML}) {
+        for (const bool manifest : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "text style " << int(style) << (manifest ? ", package" : ", items.xml"));
+            TQTIExportOptions o;
+            o.ZipFileName = fDir.filePath(QStringLiteral("bad.zip"));
+            o.Manifest = manifest;
+            o.TextStyle = style;
+            o.ShowFeedback = true;
+            o.PackageName = QStringLiteral("MY_BANK");
+            TQTIPackageWriter writer(o);
+            writer.CategoryPath = [&](const QString &, int) { return QStringLiteral("A\\B ") + bad; };
+            writer.VCardOf = [&](const QString &) { return QStringList{"BEGIN:vcard", "FN:" + bad, "END:vcard"}; };
+            std::vector<TQTIExportEntry> entries;
+            for (const auto &q : qs)
+                entries.push_back({q.get(), QStringLiteral("MY_BANK")});
+            const TQTIExportResult r = writer.SaveToXML(entries);
+            ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+            int files = 0;
+            for (const auto &[name, bytes] : ZipContents(o.ZipFileName, nullptr, true)) {
+                if (!name.endsWith(".xml"))
+                    continue;
+                ++files;
+                EXPECT_EQ(StrictReaderRefuses(bytes).toStdString(), "") << name.toStdString();
+                // What a reader sees where the title stands.
+                QDomDocument doc;
+                ASSERT_TRUE(doc.setContent(DecodeXmlBytes(bytes))) << name.toStdString();
+                const QDomNodeList titled = doc.elementsByTagName(name == "imsmanifest.xml" ? "imsmd:title" : "item");
+                ASSERT_GT(titled.size(), 0) << name.toStdString();
+                const QDomElement first = titled.item(0).toElement();
+                EXPECT_EQ((name == "imsmanifest.xml" ? first.text() : first.attribute("title")).toStdString(),
+                          (QStringLiteral("Title ") + AsRead(bad)).toStdString())
+                    << name.toStdString();
+                // And where the first question's text stands: its plain text as stored (the rich text keeps no
+                // control characters), or HTML of it.
+                const QString stem = doc.elementsByTagName("mattext").item(0).toElement().text();
+                const QString stored = PlainText(qs[0]->Text(0)->Text()).trimmed();
+                if (name != "imsmanifest.xml" && style == tsPlain) {
+                    EXPECT_EQ(stem.trimmed().toStdString(), AsRead(stored).toStdString());
+                } else if (name != "imsmanifest.xml" && style == tsHTML) {
+                    EXPECT_TRUE(stem.contains(QStringLiteral("Stem a\uFFFD"))) << stem.toStdString();
+                }
+            }
+            EXPECT_EQ(files, manifest ? 5 : 1);
+            // Each question and field named once, in the order written; a title by a line break and U+FFFD.
+            const QString replaced = "U+000B by a line break; U+0001, U+0002, U+0003, U+0004, U+0005, U+0006, "
+                                     "U+0007, U+0008, U+000C, U+000E, U+000F, U+0010, U+0011, U+0012, U+0013, "
+                                     "U+0014, U+0015, U+0016, U+0017, U+0018, U+0019, U+001A, U+001B, U+001C, "
+                                     "U+001D, U+001E, U+001F, U+FFFE, U+FFFF, U+D800, U+DC00 by U+FFFD";
+            QStringList fields;
+            for (const QString &m : r.Messages) {
+                const qsizetype colon = m.indexOf(QStringLiteral(": "));
+                fields << m.left(colon);
+                if (m.startsWith("Question 91, title")) {
+                    EXPECT_EQ(m.mid(colon).toStdString(),
+                              (": characters XML does not allow were replaced (" + replaced + ").").toStdString());
+                }
+            }
+            EXPECT_EQ(fields.removeDuplicates(), 0);
+            // The stored RTF writes them as its own escapes, which XML allows; the plain text and the HTML hold them.
+            QStringList expected = {"Question 91, title", "Question 92, title", "Question 93, title",
+                                    "Question 94, title"};
+            if (style != tsRTF)
+                expected << QStringList{"Question 91, text",
+                                        "Question 91, item A",
+                                        "Question 91, feedback of item A",
+                                        "Question 91, feedback",
+                                        "Question 92, item C",
+                                        "Question 94, stem 2",
+                                        "Question 94, option 4",
+                                        "Question 94, feedback of stem 1"};
+            if (manifest)
+                expected << QStringList{"Question 91, cross reference", "Question 91, skill", "Question 91, history",
+                                        "Question 91, categories", "Question 91, author"};
+            QStringList missing;
+            for (const QString &field : expected)
+                if (!fields.contains(field))
+                    missing << field;
+            EXPECT_EQ(missing.join('\n').toStdString(), "") << fields.join('\n').toStdString();
+            EXPECT_EQ(fields.contains("Question 91, skill"), manifest) << "the skill is written in the manifest only";
+        }
+    }
 }
 
 TH_INSTANTIATE_DB_TEST(QTIPackage);
