@@ -74,6 +74,8 @@ struct TRespCondition {
     QStringList RespId;
     QString ResponseFeedbackId;
     QString QuestionFeedbackId;
+    // It tests <other/>: it holds when no other condition does, and names no choice.
+    bool Other = false;
 };
 
 QString ChildText(const QDomElement &e, const QString &path)
@@ -118,19 +120,24 @@ void CollectResponses(const QDomElement &parent, QList<QDomElement> &responses)
     }
 }
 
-// The values a condition names, below and, or and not at any depth: those it asks to be chosen and those it asks
-// to be left. The tests were read whole by the response processing before.
-void CollectValues(const QDomElement &parent, bool chosen, TRespCondition &c)
+// The values a condition names of the response, below and, or and not at any depth: those it asks to be chosen
+// and those it asks to be left; a value of another response names no choice of this one. The tests were read
+// whole by the response processing before.
+void CollectValues(const QDomElement &parent, bool chosen, TRespCondition &c, const QString &response)
 {
     for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         const QString tag = e.tagName();
         if (tag == QLatin1String("varequal")) {
+            if (!QTITestsResponse(e, response))
+                continue;
             (chosen ? c.Options : c.NotOptions).append(e.text().trimmed());
             c.RespId.append(e.attribute(QStringLiteral("respident")));
+        } else if (tag == QLatin1String("other")) {
+            c.Other = true;
         } else if (tag == QLatin1String("not")) {
-            CollectValues(e, !chosen, c);
+            CollectValues(e, !chosen, c, response);
         } else if (tag == QLatin1String("and") || tag == QLatin1String("or")) {
-            CollectValues(e, chosen, c);
+            CollectValues(e, chosen, c, response);
         }
     }
 }
@@ -613,12 +620,12 @@ bool TQTIImporter::ImportExtendedSection(const QDomElement &section, TQuestion *
     if (q.Title().isEmpty() || q.Title().startsWith(QLatin1String("New ")))
         q.SetTitle(section.attribute(QStringLiteral("title")));
     q.SetStyle(qsExtended);
-    int stems = fOptions.BankDefaults.DefaultNoItems;
-    for (QDomElement f = section.firstChildElement(QStringLiteral("qtimetadata"))
-                             .firstChildElement(QStringLiteral("qtimetadatafield"));
-         !f.isNull(); f = f.nextSiblingElement(QStringLiteral("qtimetadatafield")))
-        if (f.firstChildElement(QStringLiteral("fieldlabel")).text() == QLatin1String("qmd_numberofitems"))
-            stems = f.firstChildElement(QStringLiteral("fieldentry")).text().toInt();
+    // A stem for each item the section holds: a number of stems taken from elsewhere (the bank's default when the
+    // section does not say, or a count the section gives wrongly) would leave stems empty and without a key.
+    int stems = 0;
+    for (QDomElement item = section.firstChildElement(QStringLiteral("item")); !item.isNull();
+         item = item.nextSiblingElement(QStringLiteral("item")))
+        ++stems;
     TQuestionBankDefaults defaults = fOptions.BankDefaults;
     defaults.DefaultNoItems = std::max(stems, 1);
     defaults.DefaultNoOptions = 0;
@@ -881,13 +888,23 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
 
     // Scores and answers, as the standard computes them from the response processing.
     const QDomElement rp = item.firstChildElement(QStringLiteral("resprocessing"));
-    const TQTIResponseProcessing processing(rp);
+    const QString responseIdent = response.attribute(QStringLiteral("ident"));
+    const TQTIResponseProcessing processing(rp, responseIdent);
     if (!processing.UnknownTest().isEmpty()) {
         // A key read past a test we do not know would be a wrong key: the item stays out.
         AddError(label + QStringLiteral(" not supported: ") + name +
                  QStringLiteral(" (its answers are tested with %1)").arg(processing.UnknownTest()));
         return false;
     }
+    // The scoring of a stem is named with the stem, as every stem of a question may carry its title.
+    const QString scored = stem ? QStringLiteral("%1, stem %2").arg(name).arg(stemNo) : name;
+    if (processing.SetVariables().size() > 1 &&
+        processing.Variable().compare(QLatin1String("SCORE"), Qt::CaseInsensitive) != 0)
+        AddError(QStringLiteral("%1 %2 sets the numeric variables %3, none of them SCORE: it was scored by %4.")
+                     .arg(label, scored, Listed(processing.SetVariables()), processing.Variable()));
+    for (const QString &value : processing.UnreadValues())
+        AddError(QStringLiteral("%1 %2: its setvar \"%3\" is no number and was read as 0 (item \"%4\").")
+                     .arg(label, scored, value, ident));
     QMap<QString, QDomElement> feedbacks;
     for (QDomElement fb = item.firstChildElement(QStringLiteral("itemfeedback")); !fb.isNull();
          fb = fb.nextSiblingElement(QStringLiteral("itemfeedback")))
@@ -898,7 +915,7 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
          rc = rc.nextSiblingElement(QStringLiteral("respcondition"))) {
         TRespCondition c;
         c.Title = rc.attribute(QStringLiteral("title"));
-        CollectValues(rc.firstChildElement(QStringLiteral("conditionvar")), true, c);
+        CollectValues(rc.firstChildElement(QStringLiteral("conditionvar")), true, c, responseIdent);
         for (QDomElement d = rc.firstChildElement(QStringLiteral("displayfeedback")); !d.isNull();
              d = d.nextSiblingElement(QStringLiteral("displayfeedback"))) {
             if (d.attribute(QStringLiteral("feedbacktype"), QStringLiteral("Response")) == QLatin1String("Response"))
@@ -913,9 +930,28 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
         }
         conditions.push_back(c);
     }
+    // Feedback shown through <other/> is the general feedback learning platforms give whatever the answer: it is
+    // the question's feedback unless the item gives that one itself.
+    QStringList generalIds;
+    for (const TRespCondition &c : conditions)
+        if (c.Other && c.Options.isEmpty() && c.NotOptions.isEmpty() && !c.ResponseFeedbackId.isEmpty() &&
+            feedbacks.contains(c.ResponseFeedbackId.toLower()) &&
+            !generalIds.contains(c.ResponseFeedbackId, Qt::CaseInsensitive))
+            generalIds << c.ResponseFeedbackId;
+    for (const QString &id : generalIds) {
+        const QByteArray general = fReader->ReadMaterial(feedbacks.value(id.toLower()));
+        if (general.isEmpty() || general == text->Feedback())
+            continue;
+        if (!questionFeedbackRead && text->Feedback().isEmpty()) {
+            text->SetFeedback(general);
+            questionFeedbackRead = true;
+        } else {
+            AddError(QStringLiteral("%1 %2: the feedback \"%3\" shown by its condition <other/> was left out, as "
+                                    "the question keeps one general feedback.")
+                         .arg(label, scored, id));
+        }
+    }
     const bool scoring = !conditions.empty();
-    // The scoring of a stem is named with the stem, as every stem of a question may carry its title.
-    const QString scored = stem ? QStringLiteral("%1, stem %2").arg(name).arg(stemNo) : name;
     if (!scoring)
         AddError(QStringLiteral("%1 %2 has no <resprocessing> that scores an answer: it was imported without an answer "
                                 "key.")
@@ -962,6 +998,24 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
         };
         const double unanswered = ownOlderShape ? n * processing.Default() : processing.Outcome({});
         const TStatementScores s = StatementScores(n, answered, unanswered, voidable);
+        if (s.NoOneKey) {
+            QStringList answers;
+            for (const std::vector<int> &best : s.BestAnswers) {
+                QStringList ticked;
+                for (int i : best)
+                    ticked << idents[i];
+                answers << Listed(ticked) +
+                               (ticked.size() == 1 ? QStringLiteral(" ticked alone") : QStringLiteral(" ticked"));
+            }
+            const QString listed = s.BestCount > int(answers.size())
+                                       ? answers.join(QStringLiteral(", ")) +
+                                             QStringLiteral(" and %1 more").arg(s.BestCount - answers.size())
+                                       : Listed(answers);
+            AddError(QStringLiteral("%1 %2 gives its best score of %3 to answers that share no one key (%4): its "
+                                    "statements cannot each be keyed true or false, so it was not imported.")
+                         .arg(label, scored, ScoreText(s.Best), listed));
+            return false;
+        }
         if (s.Unread) {
             AddError(QStringLiteral("%1 %2 scores combinations of its %3 choices, too many to be read: it was not "
                                     "imported.")

@@ -127,20 +127,32 @@ private:
 
 namespace
 {
+// Adds the characters XML does not allow that the text held to those of the package.
+void KeepReplaced(TQTIXmlText &text, std::vector<TQTIReplaced> &replaced)
+{
+    for (TQTIReplaced &r : text.TakeReplaced())
+        replaced.push_back(std::move(r));
+}
+
 // A question file: its text as UTF-16 little-endian with a byte-order mark. Empty, or why it was not written.
-QString PutQuestionFile(TQTIPackageParts &parts, TQTIXmlText &text, const QString &path)
+QString PutQuestionFile(TQTIPackageParts &parts, TQTIXmlText &text, const QString &path,
+                        std::vector<TQTIReplaced> &replaced)
 {
     QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
     const QByteArray bytes = encoder.encode(text.Resolve());
+    KeepReplaced(text, replaced);
     if (QString reason; !parts.Put(path, bytes, &reason))
         return QStringLiteral("Cannot write %1: %2").arg(QFileInfo(path).fileName(), reason);
     return QString();
 }
 
 // A piece of the manifest, in UTF-8, added to the end of its file.
-QString AppendManifestPiece(TQTIPackageParts &parts, TQTIXmlText &text, const QString &path)
+QString AppendManifestPiece(TQTIPackageParts &parts, TQTIXmlText &text, const QString &path,
+                            std::vector<TQTIReplaced> &replaced)
 {
-    if (QString reason; !parts.Append(path, text.Resolve().toUtf8(), &reason))
+    const QByteArray bytes = text.Resolve().toUtf8();
+    KeepReplaced(text, replaced);
+    if (QString reason; !parts.Append(path, bytes, &reason))
         return QStringLiteral("Cannot write %1: %2").arg(QFileInfo(path).fileName(), reason);
     return QString();
 }
@@ -176,6 +188,8 @@ public:
             fThread.join();
         return fError;
     }
+    // After Finish: the characters XML does not allow that the files held.
+    std::vector<TQTIReplaced> TakeReplaced() { return std::exchange(fReplaced, {}); }
 
 private:
     struct TJob {
@@ -200,8 +214,8 @@ private:
                 continue;
             // Nothing may leave a thread's function: the failure is the package's, reported when it is finished.
             try {
-                fError = job.Piece ? AppendManifestPiece(fParts, job.Text, job.Path)
-                                   : PutQuestionFile(fParts, job.Text, job.Path);
+                fError = job.Piece ? AppendManifestPiece(fParts, job.Text, job.Path, fReplaced)
+                                   : PutQuestionFile(fParts, job.Text, job.Path, fReplaced);
             } catch (const std::exception &e) {
                 fError = QStringLiteral("Cannot write %1: %2")
                              .arg(QFileInfo(job.Path).fileName(), QString::fromUtf8(e.what()));
@@ -214,7 +228,8 @@ private:
     std::condition_variable fReady, fRoom;
     std::deque<TJob> fJobs;
     bool fDone = false;
-    QString fError; // written by the thread only, read after it has ended
+    QString fError;                      // written by the thread only, read after it has ended
+    std::vector<TQTIReplaced> fReplaced; // the same
     std::thread fThread;
 };
 
@@ -424,6 +439,41 @@ QString TQTIPackageWriter::StoredCategoryPath(const QString &bank, int category)
         parts.prepend(rows->value(number).first);
     }
     return parts.join(QLatin1Char('\\'));
+}
+
+void TQTIPackageWriter::Field(TQTIXmlWriter &w, const QString &what)
+{
+    w.SetField(fWhere + what, ++fFieldOrder);
+}
+
+QStringList TQTIPackageWriter::ReplacedMessages() const
+{
+    // One line a field, in the order the fields were written, however many times and on whichever thread.
+    std::vector<TQTIReplaced> all = fReplaced;
+    std::stable_sort(all.begin(), all.end(),
+                     [](const TQTIReplaced &a, const TQTIReplaced &b) { return a.Order < b.Order; });
+    QStringList fields;
+    QHash<QString, QList<char32_t>> chars;
+    for (const TQTIReplaced &r : all) {
+        if (!chars.contains(r.Field))
+            fields << r.Field;
+        if (!chars[r.Field].contains(r.Char))
+            chars[r.Field] << r.Char;
+    }
+    QStringList messages;
+    for (const QString &field : fields) {
+        QStringList breaks, others;
+        for (char32_t c : chars.value(field))
+            (c == 0xB ? breaks : others) << QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+        QStringList parts;
+        if (!breaks.isEmpty())
+            parts << breaks.join(QStringLiteral(", ")) + QStringLiteral(" by a line break");
+        if (!others.isEmpty())
+            parts << others.join(QStringLiteral(", ")) + QStringLiteral(" by U+FFFD");
+        messages << QStringLiteral("%1: characters XML does not allow were replaced (%2).")
+                        .arg(field, parts.join(QStringLiteral("; ")));
+    }
+    return messages;
 }
 
 QString TQTIPackageWriter::Score(float value, float bankValue) const
@@ -654,12 +704,28 @@ void TQTIPackageWriter::WriteItem(const TQTIExportEntry &entry, int stemNo)
         voidScore = Score(scores.Void, bank.VoidScore);
         maximum = Score(float(scores.Answers) * scoreOf(scores.Correct, bank.CorrectScore), NAN);
     }
+    if (scored && statements) {
+        // The most its statements give: each keyed one the better of right and wrong, a void one nothing; or the
+        // void score of every statement, for no answer.
+        const float right = scoreOf(scores.Correct, bank.CorrectScore);
+        const float wrong = scoreOf(scores.Incorrect, bank.IncorrectScore);
+        float best = 0;
+        VisitSomeStyles(*text, [&](const TMTFQuestion &mtf) {
+            for (int i = 0; i < int(mtf.Items().size()); ++i)
+                if (const TMTFItem *it = mtf.MTFItem(i); it && it->Answer() >= 0)
+                    best += std::max(right, wrong);
+        });
+        const float unanswered = float(text->Items().size()) * scoreOf(scores.Void, bank.VoidScore);
+        maximum = Score(std::max(best, unanswered), NAN);
+    }
 
+    Field(w, QStringLiteral("title"));
     w.Start(L1("item"));
     w.Attribute(L1("title"), q.Title());
     QString ident = QTIPrefix() + QStringLiteral("I_") + entry.Source + QLatin1Char('_') + QString::number(q.Number());
     if (traits.ItemsAreExamQuestions)
         ident += QLatin1Char('_') + QString::number(stemNo);
+    Field(w, QStringLiteral("identifier"));
     w.Attribute(L1("ident"), ident);
 
     w.Start(L1("itemmetadata"));
@@ -674,6 +740,7 @@ void TQTIPackageWriter::WriteItem(const TQTIExportEntry &entry, int stemNo)
     MetadataField(w, QStringLiteral("qmd_responsetype"), cardinality);
     MetadataField(w, QStringLiteral("qmd_scoringpermitted"), QStringLiteral("Yes"));
     MetadataField(w, QStringLiteral("qmd_toolvendor"), GetCompanyName());
+    Field(w, QStringLiteral("sub-test"));
     if (q.SubTestCount() > 0)
         MetadataField(w, QStringLiteral("qmd_topic"), q.GetSubTest(0));
     w.End(); // qtimetadata
@@ -681,6 +748,7 @@ void TQTIPackageWriter::WriteItem(const TQTIExportEntry &entry, int stemNo)
 
     w.Start(L1("presentation"));
     std::vector<TQTIPicture> stemPictures;
+    Field(w, stem ? QStringLiteral("stem %1").arg(stemNo) : QStringLiteral("text"));
     if (stem)
         WriteMaterialText(stem->Text(), QStringLiteral("Q%1I").arg(stemNo), {{}, false, &stemPictures});
     else
@@ -703,6 +771,7 @@ void TQTIPackageWriter::WriteItem(const TQTIExportEntry &entry, int stemNo)
         w.Attribute(L1("shuffle"), u"No");
         auto itemLabels = [&](const TBaseQuestion &) {
             for (int i = 0; i < items; ++i) {
+                Field(w, QStringLiteral("item ") + ItemLabel(*text, i));
                 w.Start(L1("response_label"));
                 w.Attribute(L1("ident"), ItemLabel(*text, i));
                 WriteMaterialText(text->GetItem(i)->Text(), QStringLiteral("Q%1I").arg(i + 1));
@@ -746,6 +815,7 @@ void TQTIPackageWriter::WriteItem(const TQTIExportEntry &entry, int stemNo)
         w.End(); // item
         return;
     }
+    Field(w, QStringLiteral("scoring"));
     w.Start(L1("resprocessing"));
     w.Start(L1("outcomes"));
     w.Start(L1("decvar"));
@@ -853,7 +923,9 @@ void TQTIPackageWriter::WriteItem(const TQTIExportEntry &entry, int stemNo)
 
     if (feedback) {
         // typed: an empty text still says it is plain text.
-        auto addFeedback = [&](const QString &id, const QByteArray &stream, const QString &code, bool typed) {
+        auto addFeedback = [&](const QString &id, const QByteArray &stream, const QString &code, bool typed,
+                               const QString &field) {
+            Field(w, field);
             w.Start(L1("itemfeedback"));
             w.Attribute(L1("ident"), id);
             w.Attribute(L1("view"), u"Candidate");
@@ -864,7 +936,8 @@ void TQTIPackageWriter::WriteItem(const TQTIExportEntry &entry, int stemNo)
             for (int i = 0; i < items; ++i)
                 if (!text->GetItem(i)->Feedback().isEmpty())
                     addFeedback(QStringLiteral("FB_") + ItemLabel(*text, i), text->GetItem(i)->Feedback(),
-                                QStringLiteral("Q%1IF").arg(i + 1), false);
+                                QStringLiteral("Q%1IF").arg(i + 1), false,
+                                QStringLiteral("feedback of item ") + ItemLabel(*text, i));
         };
         VisitSomeStyles(
             *text, [&](const TSCAQuestion &sca) { itemFeedback(sca); },
@@ -875,13 +948,13 @@ void TQTIPackageWriter::WriteItem(const TQTIExportEntry &entry, int stemNo)
                     const bool right = emStem->Answer() == int(i) + 1;
                     addFeedback(QStringLiteral("FB_") + OptionLabel(em, int(i)),
                                 right ? emStem->Feedback() : emStem->NegFeedback(), QStringLiteral("Q%1OF").arg(i + 1),
-                                true);
+                                true, QStringLiteral("feedback of stem %1").arg(stemNo));
                 }
             });
         if (questionFeedback)
             addFeedback(QStringLiteral("FB_") + ql, text->Feedback(),
-                        traits.ItemsAreExamQuestions ? QStringLiteral("Q%1F").arg(stemNo) : QStringLiteral("QF"),
-                        false);
+                        traits.ItemsAreExamQuestions ? QStringLiteral("Q%1F").arg(stemNo) : QStringLiteral("QF"), false,
+                        QStringLiteral("feedback"));
     }
     w.End(); // item
 }
@@ -891,8 +964,10 @@ void TQTIPackageWriter::WriteSection(const TQTIExportEntry &entry)
     TQTIXmlWriter &w = *fXml;
     TQuestion &q = *entry.Question;
     TBaseQuestion *text = LanguageText(q);
+    Field(w, QStringLiteral("title"));
     w.Start(L1("section"));
     w.Attribute(L1("title"), q.Title());
+    Field(w, QStringLiteral("identifier"));
     w.Attribute(L1("ident"),
                 QTIPrefix() + QStringLiteral("S_") + entry.Source + QLatin1Char('_') + QString::number(q.Number()));
     const int stems = text ? int(text->Items().size()) : 0;
@@ -906,11 +981,13 @@ void TQTIPackageWriter::WriteSection(const TQTIExportEntry &entry)
     int written = 0;
     if (text)
         VisitSomeStyles(*text, [&](const TEMQuestion &em) {
+            Field(w, QStringLiteral("text"));
             WriteText(em.Text(), QStringLiteral("Q"));
             const QString ol = Defaults->OptionLabel.toUpper();
             const bool labelsOnly = (em.Layout() & 2) != 0;
             for (size_t i = 0; i < em.Options().size(); ++i) {
                 const QString label = ol + QLatin1Char('_') + QString::number(i + 1);
+                Field(w, QStringLiteral("option %1").arg(i + 1));
                 if (labelsOnly)
                     w.EmptyElement(L1("mattext"), L1("label"), label);
                 else
@@ -941,6 +1018,7 @@ void TQTIPackageWriter::WriteManifest(const TQTIExportEntry &entry)
     // Each question's part of the manifest is written one level down as it stands in the whole manifest, and
     // handed to the file writer as the question files are, so that the manifest is never held whole.
     TQTIXmlWriter w(1);
+    Field(w, QStringLiteral("identifier"));
     w.Start(L1("manifest"));
     w.Attribute(L1("identifier"), QTIMetadataPrefix() + (em ? "S_" : "I_") + entry.Source + QLatin1Char('_') + number);
     w.Start(L1("metadata"));
@@ -949,7 +1027,9 @@ void TQTIPackageWriter::WriteManifest(const TQTIExportEntry &entry)
     w.Start(L1("imsmd:lom"));
 
     w.Start(L1("imsmd:general"));
+    Field(w, QStringLiteral("title"));
     LangString(w, lang, L1("imsmd:title"), q.Title());
+    Field(w, QStringLiteral("identifier"));
     w.Start(L1("imsmd:catalogentry"));
     w.TextElement(L1("imsmd:catalog"), u"Orvendel Tollhaven");
     LangString(w, lang, L1("imsmd:entry"),
@@ -959,7 +1039,9 @@ void TQTIPackageWriter::WriteManifest(const TQTIExportEntry &entry)
     w.End(); // general
 
     w.Start(L1("imsmd:lifecycle"));
+    Field(w, QStringLiteral("status"));
     SourceValue(w, lang, L1("imsmd:status"), QStringLiteral("TLHVMDv1.0"), q.GetUserStatusString());
+    Field(w, QStringLiteral("author"));
     w.Start(L1("imsmd:contribute"));
     SourceValue(w, lang, L1("imsmd:role"), QStringLiteral("LOMv1.0"), QStringLiteral("Author"));
     w.Start(L1("imsmd:centity"));
@@ -971,10 +1053,12 @@ void TQTIPackageWriter::WriteManifest(const TQTIExportEntry &entry)
     w.Start(L1("imsmd:relation"));
     SourceValue(w, lang, L1("imsmd:kind"), QStringLiteral("LOMv1.0"), QStringLiteral("IsBasedOn"));
     w.Start(L1("imsmd:resource"));
+    Field(w, QStringLiteral("cross reference"));
     LangString(w, lang, L1("imsmd:description"), q.CrossRef());
     w.End(); // resource
     w.End(); // relation
 
+    Field(w, QStringLiteral("history"));
     for (int i = 0; i < q.GetChanges().Count(); ++i) {
         const TChangeRec change = StringToChange(q.GetChanges().Strings(i));
         QString person, when, comment;
@@ -990,6 +1074,7 @@ void TQTIPackageWriter::WriteManifest(const TQTIExportEntry &entry)
         w.End(); // annotation
     }
 
+    Field(w, QStringLiteral("categories"));
     w.Start(L1("imsmd:classification"));
     SourceValue(w, lang, L1("imsmd:purpose"), QStringLiteral("LOMv1.0"), Defaults->CategoryLabel);
     for (int i = 0; i < q.Categories().Count(); ++i) {
@@ -1008,6 +1093,7 @@ void TQTIPackageWriter::WriteManifest(const TQTIExportEntry &entry)
         w.End(); // taxonpath
     }
     w.End(); // classification
+    Field(w, QStringLiteral("skill"));
     w.Start(L1("imsmd:classification"));
     SourceValue(w, lang, L1("imsmd:purpose"), QStringLiteral("LOMv1.0"), Defaults->SkillLabel);
     w.Start(L1("imsmd:taxonpath"));
@@ -1021,6 +1107,7 @@ void TQTIPackageWriter::WriteManifest(const TQTIExportEntry &entry)
 
     w.Start(L1("organizations"));
     w.End();
+    Field(w, QStringLiteral("files"));
     w.Start(L1("resources"));
     w.Start(L1("resource"));
     w.Attribute(L1("identifier"), entry.Source + number);
@@ -1058,7 +1145,7 @@ bool TQTIPackageWriter::SaveQuestionDocument(const QString &path)
         fFileWriter->Write(std::move(text), path);
         return true;
     }
-    fError = PutQuestionFile(*fParts, text, path);
+    fError = PutQuestionFile(*fParts, text, path, fReplaced);
     return fError.isEmpty();
 }
 
@@ -1094,10 +1181,13 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
     fZipList.clear();
     fError.clear();
     fNotes.clear();
+    fReplaced.clear();
+    fWhere = QStringLiteral("The package, ");
 
     fXml.reset();
     // The manifest's head and end; the questions' parts go between them as they are written.
     TQTIXmlWriter manifestWriter;
+    Field(manifestWriter, QStringLiteral("identifier"));
     manifestWriter.Declaration(L1("UTF-8"));
     manifestWriter.Start(L1("manifest"));
     manifestWriter.Attribute(L1("identifier"),
@@ -1114,7 +1204,9 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
     manifestWriter.Start(L1("resources"));
     manifestWriter.End();
     const QString manifestPath = files + QStringLiteral("imsmanifest.xml");
-    const QString manifestHead = manifestWriter.TakeText();
+    TQTIXmlText head = manifestWriter.Take();
+    const QString manifestHead = head.Resolve();
+    KeepReplaced(head, fReplaced);
     manifestWriter.End();
     const QString manifestEnd = manifestWriter.TakeText();
 
@@ -1139,6 +1231,8 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
     const auto finishFiles = [this, &fileWriter] {
         fFileWriter = nullptr;
         const QString failed = fileWriter.Finish();
+        for (TQTIReplaced &r : fileWriter.TakeReplaced())
+            fReplaced.push_back(std::move(r));
         if (!failed.isEmpty())
             fError = failed;
         return failed.isEmpty();
@@ -1161,6 +1255,7 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
             continue;
         }
         lastKey = key;
+        fWhere = QStringLiteral("%1 %2, ").arg(label).arg(q->Number());
         if (fOptions.LockForExport && q->ExportStatus() != xstExported && fOptions.LocksHeld) {
             locks.push_back({q, nullptr});
         } else if (fOptions.LockForExport && q->ExportStatus() != xstExported) {
@@ -1294,6 +1389,7 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
             locked.Lock->Release();
     }
     result.Messages.append(fNotes);
+    result.Messages.append(ReplacedMessages());
     result.Entries = fZipList;
     result.Ok = true;
     fImages = nullptr;

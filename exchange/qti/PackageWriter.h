@@ -24,6 +24,7 @@ class TQTIHtmlConversions;
 class TQTIPackageParts;
 class TQTIXmlWriter;
 struct TQTIPicture;
+struct TQTIReplaced;
 
 struct TQTIExportEntry {
     TQuestion *Question = nullptr;
@@ -108,6 +109,10 @@ private:
     void WriteMaterialText(const QByteArray &stream, const QString &code,
                            const TTextMarks &marks = {{}, false, nullptr});
     QString Score(float value, float bankValue) const;
+    // The field the writer writes next, of the question being written (TQTIReplaced).
+    void Field(TQTIXmlWriter &w, const QString &what);
+    // The characters XML does not allow that the package's texts held, a line for each field.
+    QStringList ReplacedMessages() const;
     // Ends the question file being written and hands it over; false, with fError, when it cannot be written.
     bool SaveQuestionDocument(const QString &path);
     QString StoredCategoryPath(const QString &bank, int category);
@@ -132,6 +137,11 @@ private:
     QHash<QString, QStringList> fVCards;
     // What the package left out or cut short without failing, for the result's messages.
     QStringList fNotes;
+    // The question being written, as the messages name it ("Question 12, "), and the fields written so far.
+    QString fWhere;
+    int fFieldOrder = 0;
+    // The characters XML does not allow that the files held, as their writers found them.
+    std::vector<TQTIReplaced> fReplaced;
 };
 
 // The language code of the metadata: "en-GB", "de", "es", "fr", "it", "pt".

@@ -38,17 +38,46 @@ bool IsNumeric(const QDomElement &decvar)
 }
 } // namespace
 
-TQTIResponseProcessing::TQTIResponseProcessing(const QDomElement &resprocessing)
+TQTIResponseProcessing::TQTIResponseProcessing(const QDomElement &resprocessing, const QString &response)
+    : fResponse(response)
 {
-    // The scored variable: the first numeric one declared (SCORE by the standard's default name).
+    // The variables setvars name, SCORE where they name none.
+    QStringList named;
+    for (QDomElement rc = resprocessing.firstChildElement(QStringLiteral("respcondition")); !rc.isNull();
+         rc = rc.nextSiblingElement(QStringLiteral("respcondition")))
+        for (QDomElement sv = rc.firstChildElement(QStringLiteral("setvar")); !sv.isNull();
+             sv = sv.nextSiblingElement(QStringLiteral("setvar")))
+            named << sv.attribute(QStringLiteral("varname"), QStringLiteral("SCORE"));
+    // The scored variable: SCORE, the standard's score, when it is declared; else the first numeric one a setvar
+    // names (a variable declared and never set is no score), else the first numeric one. Our own older files
+    // named the variable "Score" and set "SCORE": names are compared without case.
     const QDomElement outcomes = resprocessing.firstChildElement(QStringLiteral("outcomes"));
-    QDomElement decvar = outcomes.firstChildElement(QStringLiteral("decvar"));
-    for (QDomElement d = decvar; !d.isNull(); d = d.nextSiblingElement(QStringLiteral("decvar")))
-        if (IsNumeric(d)) {
+    QDomElement decvar, score, firstNamed, firstNumeric;
+    for (QDomElement d = outcomes.firstChildElement(QStringLiteral("decvar")); !d.isNull();
+         d = d.nextSiblingElement(QStringLiteral("decvar"))) {
+        if (decvar.isNull())
+            decvar = d;
+        if (!IsNumeric(d))
+            continue;
+        const QString name = d.attribute(QStringLiteral("varname"), QStringLiteral("SCORE"));
+        if (firstNumeric.isNull())
+            firstNumeric = d;
+        if (score.isNull() && name.compare(QLatin1String("SCORE"), Qt::CaseInsensitive) == 0)
+            score = d;
+        if (named.contains(name, Qt::CaseInsensitive)) {
+            if (firstNamed.isNull())
+                firstNamed = d;
+            if (!fSetVariables.contains(name, Qt::CaseInsensitive))
+                fSetVariables << name;
+        }
+    }
+    for (const QDomElement &d : {score, firstNamed, firstNumeric})
+        if (!d.isNull()) {
             decvar = d;
             break;
         }
     const QString variable = decvar.attribute(QStringLiteral("varname"), QStringLiteral("SCORE"));
+    fVariable = variable;
     fDefault = Number(decvar.attribute(QStringLiteral("defaultval"))).value_or(0);
     fMinimum = Number(decvar.attribute(QStringLiteral("minvalue")));
     fMaximum = Number(decvar.attribute(QStringLiteral("maxvalue")));
@@ -63,7 +92,6 @@ TQTIResponseProcessing::TQTIResponseProcessing(const QDomElement &resprocessing)
             return;
         for (QDomElement sv = rc.firstChildElement(QStringLiteral("setvar")); !sv.isNull();
              sv = sv.nextSiblingElement(QStringLiteral("setvar"))) {
-            // Our own older files named the variable "Score" and set "SCORE": the names are one.
             if (sv.attribute(QStringLiteral("varname"), QStringLiteral("SCORE")).compare(variable, Qt::CaseInsensitive))
                 continue;
             const QString action = sv.attribute(QStringLiteral("action"), QStringLiteral("Set")).toLower();
@@ -72,7 +100,10 @@ TQTIResponseProcessing::TQTIResponseProcessing(const QDomElement &resprocessing)
                               : action == QLatin1String("multiply") ? kMultiply
                               : action == QLatin1String("divide")   ? kDivide
                                                                     : kSet;
-            c.Actions.emplace_back(a, Number(sv.text()).value_or(0));
+            const std::optional<double> value = Number(sv.text());
+            if (!value && !fUnreadValues.contains(sv.text().trimmed()))
+                fUnreadValues << sv.text().trimmed();
+            c.Actions.emplace_back(a, value.value_or(0));
         }
         fConditions.push_back(std::move(c));
     }
@@ -88,7 +119,8 @@ bool TQTIResponseProcessing::ReadTests(const QDomElement &parent, TTest &into, i
         const QString tag = e.tagName();
         TTest t;
         if (tag == QLatin1String("varequal")) {
-            t.Kind = TTest::kEqual;
+            // A response the item does not present is never given, so it never equals a value.
+            t.Kind = QTITestsResponse(e, fResponse) ? TTest::kEqual : TTest::kNever;
             t.Value = e.text().trimmed();
             t.MatchCase = e.attribute(QStringLiteral("case")).compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0;
         } else if (tag == QLatin1String("unanswered")) {
@@ -123,6 +155,8 @@ bool TQTIResponseProcessing::Holds(const TTest &test, const QList<QStringList> &
         return chosen.isEmpty() && !answered;
     case TTest::kOther:
         return other;
+    case TTest::kNever:
+        return false;
     case TTest::kNot:
         // A not of several tests denies that they all hold.
         for (const TTest &t : test.Tests)
@@ -187,6 +221,12 @@ double TQTIResponseProcessing::Outcome(const QList<QStringList> &chosen, bool an
     if (fMaximum)
         score = std::min(score, *fMaximum);
     return score;
+}
+
+bool QTITestsResponse(const QDomElement &varequal, const QString &response)
+{
+    const QString tested = varequal.attribute(QStringLiteral("respident"));
+    return response.isEmpty() || tested.isEmpty() || tested == response;
 }
 
 TOneChoiceScores OneChoiceScores(const std::vector<double> &outcomes, double unanswered)
@@ -326,11 +366,24 @@ TStatementScores StatementScores(int n, const std::function<double(const std::ve
                 inEvery[size_t(i)] = first ? ticked[size_t(i)] : char(inEvery[size_t(i)] && ticked[size_t(i)]);
             first = false;
         }
-        std::vector<int> wrong;
+        std::vector<int> right, wrong;
         for (int i = 0; i < n; ++i) {
             s.Keys[size_t(i)] = inEvery[size_t(i)] ? 1 : 0;
-            if (!inEvery[size_t(i)])
-                wrong.push_back(i);
+            (inEvery[size_t(i)] ? right : wrong).push_back(i);
+        }
+        // Best answers that tick different statements, as an or of choices gives: the statements they share are
+        // no key when ticking just those scores less.
+        if (!Same(answered(right), s.Best)) {
+            s.NoOneKey = true;
+            s.Keyed = s.Kept = false;
+            for (size_t k = 0; k < tried.size(); ++k) {
+                if (!Same(outcome[k], s.Best))
+                    continue;
+                ++s.BestCount;
+                if (s.BestAnswers.size() < 2)
+                    s.BestAnswers.push_back(tried[k]);
+            }
+            return s;
         }
         const double allWrong = wrong.empty() ? *std::min_element(outcome.begin(), outcome.end()) : answered(wrong);
         s.Correct = s.Best / n;

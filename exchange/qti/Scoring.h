@@ -14,8 +14,9 @@
 class TQTIResponseProcessing
 {
 public:
-    // An element that is no resprocessing (a null one) holds no condition.
-    explicit TQTIResponseProcessing(const QDomElement &resprocessing);
+    // An element that is no resprocessing (a null one) holds no condition. response: the ident of the response the
+    // item presents; a test of another response never holds, as that response is never given (empty: any).
+    explicit TQTIResponseProcessing(const QDomElement &resprocessing, const QString &response = QString());
 
     // The first test a condition makes that is not read here, as "<vargte>" (numbers compared, an area) or nesting
     // too deep to be a person's; empty when every test is read.
@@ -24,6 +25,13 @@ public:
     bool TestsUnanswered() const { return fTestsUnanswered; }
     // The declared variable's default value (0 when it declares none).
     double Default() const { return fDefault; }
+    // The variable scored: SCORE when it is declared, else the first numeric one a setvar names, else the first
+    // numeric one.
+    const QString &Variable() const { return fVariable; }
+    // The numeric variables declared that setvars name, in the order declared.
+    const QStringList &SetVariables() const { return fSetVariables; }
+    // The values of the scored variable's setvars that are no number, read as 0, each once.
+    const QStringList &UnreadValues() const { return fUnreadValues; }
 
     // The outcome of one response. chosen: the labels chosen, each by the names a condition may give it; none chosen
     // is an item left unanswered unless answered says that the candidate gave it so (no statement ticked). The
@@ -33,7 +41,7 @@ public:
 
 private:
     struct TTest {
-        enum TKind { kEqual, kNot, kAnd, kOr, kUnanswered, kOther } Kind = kAnd;
+        enum TKind { kEqual, kNot, kAnd, kOr, kUnanswered, kOther, kNever } Kind = kAnd;
         QString Value;
         bool MatchCase = false;
         std::vector<TTest> Tests;
@@ -49,11 +57,17 @@ private:
     static bool Holds(const TTest &test, const QList<QStringList> &chosen, bool answered, bool other);
 
     std::vector<TCondition> fConditions;
+    QString fResponse;
+    QString fVariable;
+    QStringList fSetVariables, fUnreadValues;
     double fDefault = 0;
     std::optional<double> fMinimum, fMaximum;
     bool fTestsUnanswered = false;
     QString fUnknown;
 };
+
+// Whether a varequal tests the response of that ident: it names that one, or none (empty: any response).
+bool QTITestsResponse(const QDomElement &varequal, const QString &response);
 
 // What a style answered by one choice holds of an item's outcomes: a key, one score for it, one for every other
 // choice and one for no answer.
@@ -86,6 +100,12 @@ struct TStatementScores {
     std::vector<double> Weights;
     // Which statements are ticked changes the total: there is a key.
     bool Keyed = false;
+    // Of an item scored on combinations: the answers that score best tick different statements, and those every
+    // one of them ticks do not score best, so that no one key gives the best total (the first two such answers by
+    // index, and how many there are).
+    bool NoOneKey = false;
+    std::vector<std::vector<int>> BestAnswers;
+    int BestCount = 0;
     // Every total the item gives is the total the stored scores give.
     bool Kept = true;
 };

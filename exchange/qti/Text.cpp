@@ -551,7 +551,7 @@ QByteArray TQTITextReader::ReadMaterial(const QDomElement &element, QString *pla
                                         std::vector<TOptionText> *labelled) const
 {
     TRichDocument all;
-    bool any = false;
+    bool any = false, appended = false;
     QString plainText;
     for (const QDomElement &material : QTIMaterials(element)) {
         std::vector<TTextPiece> pieces;
@@ -603,7 +603,16 @@ QByteArray TQTITextReader::ReadMaterial(const QDomElement &element, QString *pla
         } else
             all.LoadRtf(rtfText);
         plainText += piece;
+        appended = any;
         any = true;
+    }
+    if (appended) {
+        // Each material appended ends in a paragraph of its own for the next: after the last one it would be an
+        // empty paragraph at the text's end.
+        QTextCursor end(&all.Document());
+        end.movePosition(QTextCursor::End);
+        if (end.block().text().isEmpty() && end.block().previous().isValid())
+            end.deletePreviousChar();
     }
     if (plain)
         *plain = plainText;

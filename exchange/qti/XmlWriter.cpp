@@ -4,44 +4,88 @@
 
 namespace
 {
+// Where a text is written: what needs a reference there, and what a line break is.
+enum class TPlace { Text, Attribute, Cdata, Comment };
+
+// Notes a character XML does not allow, once per field.
+struct TRecorder {
+    std::vector<TQTIReplaced> &Into;
+    const QString &Field;
+    int Order;
+    void operator()(char32_t c) const
+    {
+        for (auto it = Into.rbegin(); it != Into.rend() && it->Order == Order; ++it)
+            if (it->Char == c)
+                return;
+        Into.push_back({Field, Order, c});
+    }
+};
+
 // The text of a value as the DOM writes it: "&" and "<" always, quotes in attributes, a ">" that would close a
-// CDATA end, and in attributes the line ends and tabs (which a reader would turn into blanks) as references.
-void AppendEscaped(QString &out, QStringView value, bool attribute)
+// CDATA end, and in attributes the line ends and tabs (which a reader would turn into blanks) as references. A
+// character XML does not allow is never written: U+000B becomes the place's line break, any other one U+FFFD.
+void AppendEscaped(QString &out, QStringView value, TPlace place, const TRecorder &record)
 {
     const QChar *c = value.data();
     const qsizetype n = value.size();
+    const bool markup = place == TPlace::Text || place == TPlace::Attribute;
+    const bool attribute = place == TPlace::Attribute;
     // The characters between two that need a reference go over in one piece.
     qsizetype plain = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        QLatin1StringView reference;
-        switch (c[i].unicode()) {
-        case '<':
-            reference = QLatin1StringView("&lt;");
-            break;
-        case '&':
-            reference = QLatin1StringView("&amp;");
-            break;
-        case '"':
-            if (attribute)
-                reference = QLatin1StringView("&quot;");
-            break;
-        case '>':
-            if (i >= 2 && c[i - 1] == u']' && c[i - 2] == u']')
-                reference = QLatin1StringView("&gt;");
-            break;
-        case 0xA:
-            if (attribute)
-                reference = QLatin1StringView("&#xa;");
-            break;
-        case 0xD:
-            reference = QLatin1StringView("&#xd;");
-            break;
-        case 0x9:
-            if (attribute)
-                reference = QLatin1StringView("&#x9;");
-            break;
-        default:
-            break;
+        const char16_t u = c[i].unicode();
+        QStringView reference;
+        if (u < 0x20) {
+            switch (u) {
+            case 0x9:
+                if (attribute)
+                    reference = u"&#x9;";
+                break;
+            case 0xA:
+                if (attribute)
+                    reference = u"&#xa;";
+                break;
+            case 0xD:
+                if (markup)
+                    reference = u"&#xd;";
+                break;
+            case 0xB:
+                record(u);
+                reference = attribute ? QStringView(u"&#xa;") : place == TPlace::Cdata ? u"<br/>" : u"\n";
+                break;
+            default:
+                record(u);
+                reference = u"\uFFFD";
+                break;
+            }
+        } else if (u >= 0xD800) {
+            if (QChar::isHighSurrogate(u) && i + 1 < n && c[i + 1].isLowSurrogate()) {
+                ++i; // a pair is one character, and an allowed one
+                continue;
+            }
+            if (QChar::isSurrogate(u) || u == 0xFFFE || u == 0xFFFF) {
+                record(u);
+                reference = u"\uFFFD";
+            }
+        } else if (markup) {
+            switch (u) {
+            case '<':
+                reference = u"&lt;";
+                break;
+            case '&':
+                reference = u"&amp;";
+                break;
+            case '"':
+                if (attribute)
+                    reference = u"&quot;";
+                break;
+            case '>':
+                if (i >= 2 && c[i - 1] == u']' && c[i - 2] == u']')
+                    reference = u"&gt;";
+                break;
+            default:
+                break;
+            }
         }
         if (reference.isEmpty())
             continue;
@@ -64,8 +108,12 @@ QString TQTIXmlText::Resolve()
     out.reserve(size + size / 2);
     for (TPart &part : fParts) {
         out += part.Before;
-        for (const QString &section : part.Sections.get())
-            out += QLatin1StringView("<![CDATA[") + section + QLatin1StringView("]]>");
+        const TRecorder record{fReplaced, part.Field, part.Order};
+        for (const QString &section : part.Sections.get()) {
+            out += QLatin1StringView("<![CDATA[");
+            AppendEscaped(out, section, TPlace::Cdata, record);
+            out += QLatin1StringView("]]>");
+        }
     }
     out += fTail;
     fParts.clear();
@@ -119,28 +167,28 @@ void TQTIXmlWriter::Attribute(QLatin1StringView name, QStringView value)
     fOut += QLatin1Char(' ');
     fOut += name;
     fOut += QLatin1StringView("=\"");
-    AppendEscaped(fOut, value, true);
+    AppendEscaped(fOut, value, TPlace::Attribute, {fText.fReplaced, fField, fOrder});
     fOut += QLatin1Char('"');
 }
 
 void TQTIXmlWriter::Text(QStringView text)
 {
     BeforeChild(true);
-    AppendEscaped(fOut, text, false);
+    AppendEscaped(fOut, text, TPlace::Text, {fText.fReplaced, fField, fOrder});
 }
 
 void TQTIXmlWriter::Cdata(QStringView text)
 {
     BeforeChild(true);
     fOut += QLatin1StringView("<![CDATA[");
-    fOut += text;
+    AppendEscaped(fOut, text, TPlace::Cdata, {fText.fReplaced, fField, fOrder});
     fOut += QLatin1StringView("]]>");
 }
 
 void TQTIXmlWriter::Sections(std::shared_future<QStringList> sections)
 {
     BeforeChild(true);
-    fText.fParts.push_back({std::move(fOut), std::move(sections)});
+    fText.fParts.push_back({std::move(fOut), std::move(sections), fField, fOrder});
     fOut = QString();
 }
 
@@ -148,7 +196,7 @@ void TQTIXmlWriter::Comment(QStringView text)
 {
     BeforeChild(false);
     fOut += QLatin1StringView("<!--");
-    fOut += text;
+    AppendEscaped(fOut, text, TPlace::Comment, {fText.fReplaced, fField, fOrder});
     // A comment may not end in "--->".
     if (text.endsWith(QLatin1Char('-')))
         fOut += QLatin1Char(' ');

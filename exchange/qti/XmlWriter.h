@@ -12,7 +12,20 @@
 #include <QStringList>
 #include <QStringView>
 #include <future>
+#include <utility>
 #include <vector>
+
+// A character of a text that XML 1.0 does not allow (a control character other than tab, line feed and carriage
+// return, U+FFFE, U+FFFF, half of a surrogate pair), which the file holds in its place: U+000B, the manual line
+// break office programs put on the clipboard, as a line break of the place it stands in (a line feed, in an
+// attribute as a reference, in HTML a <br/>), every other one as U+FFFD. Without it no strict reader takes the
+// file.
+struct TQTIReplaced {
+    // The field it was written in, as the writer was told, and the order of that field in the writing.
+    QString Field;
+    int Order = 0;
+    char32_t Char = 0;
+};
 
 // A file's text, some of it perhaps still being made.
 class TQTIXmlText
@@ -20,15 +33,20 @@ class TQTIXmlText
 public:
     // The whole text, waiting for the sections still being made; a failure of their making is thrown here.
     QString Resolve();
+    // After Resolve: the characters the text held that XML does not allow, in the order written.
+    std::vector<TQTIReplaced> TakeReplaced() { return std::exchange(fReplaced, {}); }
 
 private:
     friend class TQTIXmlWriter;
     struct TPart {
         QString Before;
         std::shared_future<QStringList> Sections;
+        QString Field;
+        int Order = 0;
     };
     std::vector<TPart> fParts;
     QString fTail;
+    std::vector<TQTIReplaced> fReplaced;
 };
 
 class TQTIXmlWriter
@@ -37,6 +55,13 @@ public:
     // depth: the level of the first element written, for a piece of a file written one level down.
     explicit TQTIXmlWriter(int depth = 0) : fBase(depth) {}
 
+    // The field whose text is written next, and its order among the fields, for the characters that XML does not
+    // allow (TQTIReplaced).
+    void SetField(const QString &field, int order)
+    {
+        fField = field;
+        fOrder = order;
+    }
     // The XML declaration, first in a file.
     void Declaration(QLatin1StringView encoding);
     void Start(QLatin1StringView tag);
@@ -80,6 +105,8 @@ private:
     void Margin(qsizetype depth);
 
     const int fBase;
+    QString fField;
+    int fOrder = 0;
     QString fOut;
     TQTIXmlText fText;
     std::vector<TOpen> fOpen;

@@ -25,12 +25,15 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextImageFormat>
 #include <future>
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
 #include <zip.h>
 
 namespace
@@ -193,6 +196,58 @@ void WriteZip(const QString &path, const QList<QPair<QString, QByteArray>> &entr
     ASSERT_EQ(zip_close(z), 0);
 }
 
+// Why a strict reader (libxml2, no network) refuses the file's bytes; empty when it reads them.
+QString StrictReaderRefuses(const QByteArray &bytes)
+{
+    xmlResetLastError();
+    xmlDocPtr doc = xmlReadMemory(bytes.constData(), int(bytes.size()), "file.xml", nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (doc) {
+        xmlFreeDoc(doc);
+        return QString();
+    }
+    const xmlError *e = xmlGetLastError();
+    return e ? QStringLiteral("line %1: %2").arg(e->line).arg(QString::fromUtf8(e->message).trimmed())
+             : QStringLiteral("refused");
+}
+
+// A text as the package writes its question files: UTF-16 little-endian with a byte-order mark.
+QByteArray Utf16File(const QString &text)
+{
+    return QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom).encode(text);
+}
+
+// Every character XML 1.0 does not allow that a text field can hold (NUL aside, which no field keeps), a lone
+// high and a lone low surrogate among them, between letters.
+QString ForbiddenCharacters()
+{
+    QString s = QStringLiteral("a");
+    for (char16_t c = 1; c < 0x20; ++c)
+        if (c != 0x9 && c != 0xA && c != 0xD)
+            s += QChar(c);
+    s += QChar(0xFFFE);
+    s += QChar(0xFFFF);
+    s += QStringLiteral("b");
+    s += QChar(0xD800);
+    s += QStringLiteral("c");
+    s += QChar(0xDC00);
+    s += QStringLiteral("d");
+    return s;
+}
+
+// What a reader sees of them as we write them: U+000B a line break, each other one U+FFFD.
+QString AsRead(const QString &text, const QString &lineBreak = QStringLiteral("\n"))
+{
+    QString out;
+    for (const QChar c : text)
+        out += c == QChar(0xB) ? lineBreak
+               : (c.unicode() < 0x20 && c != QChar(0x9) && c != QChar(0xA) && c != QChar(0xD)) || c.isSurrogate() ||
+                       c.unicode() >= 0xFFFE
+                   ? QString(QChar(0xFFFD))
+                   : QString(c);
+    return out;
+}
+
 int Xmllint(const QString &file, QString *output)
 {
     QProcess p;
@@ -241,6 +296,14 @@ protected:
         for (const auto &q : questions)
             entries.push_back({q.get(), QStringLiteral("MY_BANK")});
         return writer.SaveToXML(entries);
+    }
+
+    // A fixture of other systems' items imported, its document kept to score them as the standard does.
+    static void ImportFixture(TQTIImporter &importer, const QString &name, QDomDocument &doc)
+    {
+        const QString file = testsupport::FixturePath("exchange/qti/" + name);
+        ASSERT_TRUE(doc.setContent(testsupport::ReadFileBytes(file))) << name.toStdString();
+        ASSERT_TRUE(importer.ImportQTI(file)) << importer.Errors().join('\n').toStdString();
     }
 
     TQTIImporter Importer()
@@ -554,7 +617,8 @@ TEST_P(QTIPackage, VendorModeZipsOnlyTheJpegPictures)
 
 // The entries of a zip in their order, each with its bytes; in the XML files the time of writing is masked.
 // firstSize: the stored size of the first entry.
-QList<QPair<QString, QByteArray>> ZipContents(const QString &path, qint64 *firstSize = nullptr)
+// asWritten: the XML files too as they were written.
+QList<QPair<QString, QByteArray>> ZipContents(const QString &path, qint64 *firstSize = nullptr, bool asWritten = false)
 {
     QList<QPair<QString, QByteArray>> entries;
     int error = 0;
@@ -574,7 +638,7 @@ QList<QPair<QString, QByteArray>> ZipContents(const QString &path, qint64 *first
             zip_fread(f, bytes.data(), st.size);
             zip_fclose(f);
         }
-        if (name.endsWith(QLatin1String(".xml")))
+        if (name.endsWith(QLatin1String(".xml")) && !asWritten)
             bytes = DecodeXmlBytes(bytes).replace(kTime, QStringLiteral("<time>")).toUtf8();
         entries.append({name, bytes});
     }
@@ -1098,15 +1162,36 @@ TEST_P(QTIPackage, UsersComeFromVCardsOnlyForAnAdministrator)
 // The response processing of an item as a player that follows the standard scores an answer: the declared
 // variable starts at its default; every condition that holds applies its setvar actions in turn; the first that
 // holds ends it unless it says continue="Yes"; <other/> holds when no other condition does; the score stays
-// within the declared bounds. chosen: the labels chosen; none is an item left unanswered.
+// within the declared bounds. The score is the variable SCORE, or where none is declared the first numeric one a
+// setvar names; a test of a response the item does not present never holds. chosen: the labels chosen; none is an
+// item left unanswered.
 double StandardScore(const QDomElement &item, const QStringList &chosen)
 {
     const QDomElement rp = item.firstChildElement("resprocessing");
-    const QDomElement decvar = rp.firstChildElement("outcomes").firstChildElement("decvar");
+    const QString response = item.elementsByTagName("response_lid").item(0).toElement().attribute("ident");
+    QDomElement decvar;
+    const QDomNodeList declared = rp.firstChildElement("outcomes").elementsByTagName("decvar");
+    const QDomNodeList setvars = rp.elementsByTagName("setvar");
+    for (int pass = 0; pass < 2 && decvar.isNull(); ++pass)
+        for (int i = 0; i < declared.size() && decvar.isNull(); ++i) {
+            const QDomElement d = declared.item(i).toElement();
+            const QString name = d.attribute("varname", "SCORE");
+            bool named = false;
+            for (int k = 0; k < setvars.size(); ++k)
+                named =
+                    named ||
+                    setvars.item(k).toElement().attribute("varname", "SCORE").compare(name, Qt::CaseInsensitive) == 0;
+            if (pass == 0 ? name.compare("SCORE", Qt::CaseInsensitive) == 0 : named)
+                decvar = d;
+        }
+    if (decvar.isNull())
+        decvar = declared.item(0).toElement();
     const QString variable = decvar.attribute("varname", "SCORE");
     std::function<bool(const QDomElement &, bool)> holds = [&](const QDomElement &e, bool other) {
         const QString tag = e.tagName();
         if (tag == "varequal") {
+            if (e.hasAttribute("respident") && e.attribute("respident") != response)
+                return false;
             const Qt::CaseSensitivity cs = e.attribute("case") == "Yes" ? Qt::CaseSensitive : Qt::CaseInsensitive;
             return chosen.contains(e.text().trimmed(), cs);
         }
@@ -1243,14 +1328,15 @@ TEST_P(QTIPackage, AStandardPlayerScoresEveryExportedStyleAsWeDoWithAndWithoutVo
             TBaseQuestion *t = q->Text(0);
             t->SetAnswerScores(0, TAnswerScores{2.5f, -0.5f, voidScore});
             if (auto *mtf = dynamic_cast<TMTFQuestion *>(t)) {
-                // Six statements sharing a total of 5: each right one is worth a sixth of it.
+                // Six statements sharing a total of 5: each right one is worth a sixth of it; one is void, so that
+                // all right is the other five.
                 TQuestionBankDefaults six;
                 six.DefaultNoItems = 6;
                 q->CreateQuestion(&six);
                 mtf = dynamic_cast<TMTFQuestion *>(q->Text(0));
                 for (int i = 0; i < 6; ++i) {
                     mtf->GetItem(i)->SetText(Rtf(QStringLiteral("Statement %1").arg(i)));
-                    mtf->MTFItem(i)->SetAnswer(i == 1 || i == 4 ? 0 : 1);
+                    mtf->MTFItem(i)->SetAnswer(i == 1 ? 0 : i == 4 ? -1 : 1);
                 }
                 mtf->SetAnswerScores(0, TAnswerScores{5.0f / 6.0f, -0.25f, voidScore});
             } else if (auto *em = dynamic_cast<TEMQuestion *>(t)) {
@@ -1304,15 +1390,46 @@ TEST_P(QTIPackage, AStandardPlayerScoresEveryExportedStyleAsWeDoWithAndWithoutVo
     }
 }
 
+// The key a question stores: the answer's item number, True or False, the answer of every stem ("2,1"), or per
+// statement T, F or V.
+QString StoredKey(const TBaseQuestion &text)
+{
+    QString key;
+    VisitSomeStyles(
+        text, [&](const TSCAQuestion &sca) { key = QString::number(sca.Answer()); },
+        [&](const TSTFQuestion &stf) { key = TSTFQuestion::AnswerString(stf.Answer()); },
+        [&](const TEMQuestion &em) {
+            QStringList stems;
+            for (int s = 0; s < int(em.Items().size()); ++s)
+                stems << QString::number(em.Stem(s)->Answer());
+            key = stems.join(',');
+        },
+        [&](const TMTFQuestion &mtf) {
+            for (int i = 0; i < int(mtf.Items().size()); ++i)
+                key += mtf.MTFItem(i)->Answer() == 1 ? 'T' : mtf.MTFItem(i)->Answer() == 0 ? 'F' : 'V';
+        });
+    return key;
+}
+
+// The scores of the text (of its first stem), the bank's where it keeps none of its own.
+void ExpectScores(const TBaseQuestion &text, float correct, float incorrect, float voidScore)
+{
+    const TAnswerScores scores = text.AnswerScores(0).value_or(TAnswerScores{});
+    const TQuestionBankDefaults bank;
+    EXPECT_FLOAT_EQ(std::isnan(scores.Correct) ? bank.CorrectScore : scores.Correct, correct);
+    EXPECT_FLOAT_EQ(std::isnan(scores.Incorrect) ? bank.IncorrectScore : scores.Incorrect, incorrect);
+    EXPECT_FLOAT_EQ(std::isnan(scores.Void) ? bank.VoidScore : scores.Void, voidScore);
+}
+
 // Items scored as learning platforms and the standard's examples score them (tests/fixtures/exchange/README):
 // what each stores gives every answer the score a standard player gives it, or what changed is said.
 TEST_P(QTIPackage, OtherSystemsScoresComeInAsAStandardPlayerScoresThemOrWhatChangedIsSaid)
 {
-    const QString file = testsupport::FixturePath("exchange/qti/scoring.xml");
     QDomDocument fixture;
-    ASSERT_TRUE(fixture.setContent(testsupport::ReadFileBytes(file)));
     TQTIImporter importer = Importer();
-    ASSERT_TRUE(importer.ImportQTI(file));
+    ImportFixture(importer, "scoring.xml", fixture);
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(importer.Errors(),
               (QStringList{
                   "Question Either key: choices B and D all score 1, and B alone is kept as its answer; every other "
@@ -1358,21 +1475,9 @@ TEST_P(QTIPackage, OtherSystemsScoresComeInAsAStandardPlayerScoresThemOrWhatChan
         EXPECT_EQ(q->Title(), c.Title);
         ASSERT_EQ(q->Style(), c.Style);
         const TBaseQuestion *text = q->Text(0);
-        const TAnswerScores scores = text->AnswerScores(0).value_or(TAnswerScores{});
-        const TQuestionBankDefaults bank;
-        EXPECT_FLOAT_EQ(std::isnan(scores.Correct) ? bank.CorrectScore : scores.Correct, c.Correct);
-        EXPECT_FLOAT_EQ(std::isnan(scores.Incorrect) ? bank.IncorrectScore : scores.Incorrect, c.Incorrect);
-        EXPECT_FLOAT_EQ(std::isnan(scores.Void) ? bank.VoidScore : scores.Void, c.Void);
-        QString key;
-        VisitSomeStyles(
-            *text, [&](const TSCAQuestion &sca) { key = QString::number(sca.Answer()); },
-            [&](const TSTFQuestion &stf) { key = TSTFQuestion::AnswerString(stf.Answer()); },
-            [&](const TEMQuestion &em) { key = QString::number(em.Stem(0)->Answer()); },
-            [&](const TMTFQuestion &mtf) {
-                for (int i = 0; i < int(mtf.Items().size()); ++i)
-                    key += mtf.MTFItem(i)->Answer() == 1 ? 'T' : mtf.MTFItem(i)->Answer() == 0 ? 'F' : 'V';
-            });
-        EXPECT_EQ(key, c.Key);
+        ExpectScores(*text, c.Correct, c.Incorrect, c.Void);
+        // Every stem: a section of one item has one stem, none left empty without a key.
+        EXPECT_EQ(StoredKey(*text), c.Key);
         QDomElement item;
         for (int i = 0; i < items.size() && item.isNull(); ++i)
             if (items.item(i).toElement().attribute("title") == c.Title ||
@@ -1394,6 +1499,73 @@ TEST_P(QTIPackage, OtherSystemsScoresComeInAsAStandardPlayerScoresThemOrWhatChan
         << "emphasis and a line break";
     EXPECT_TRUE(t->GetItem(2)->Text().contains("\\i")) << "the emphasised word";
     EXPECT_EQ(PlainText(t->GetItem(3)->Text()).trimmed(), "Femur again") << "a reference brings its text";
+}
+
+// Shapes of other systems that an import could read wrongly without a word (tests/fixtures/exchange/README): each
+// comes in as a standard player scores it, its texts and general feedback whole, or what changed is said, naming it.
+TEST_P(QTIPackage, PlatformShapesComeInAsAStandardPlayerScoresThemOrWhatChangedIsSaid)
+{
+    QDomDocument fixture;
+    TQTIImporter importer = Importer();
+    ImportFixture(importer, "platforms.xml", fixture);
+    if (HasFatalFailure())
+        return;
+    struct TCase {
+        const char *Title;
+        TQuestionStyle Style; // qsNone: left out
+        const char *Key;      // the answer's item number, or per stem of extended matching, "1,3"
+        float Correct, Incorrect, Void;
+        const char *Text;     // the question text's paragraphs, "|" between them
+        const char *Feedback; // the question's feedback
+    };
+    const TCase cases[] = {
+        {"Two capitals", qsExtended, "1,3", 1, 0, 0, "Match each capital to its country.", ""},
+        {"Three rivers", qsExtended, "1,2,1", 1, 0, 0, "Match each river to its sea.", ""},
+        {"Score declared second", qsSingleCA, "2", 2, 0, 0, "Which is a noble gas?", ""},
+        {"Points declared second", qsSingleCA, "1", 1, 0, 0, "Which is a prime number?", ""},
+        {"Two scores", qsSingleCA, "1", 1, 0, 0, "Which is a metal?", ""},
+        {"Either of two", qsNone, "", 0, 0, 0, "", ""},
+        {"Another response", qsSingleCA, "1", 1, 0, 0, "Which is the largest ocean?", ""},
+        {"General feedback", qsSingleCA, "1", 1, 0, 0, "Which organ makes insulin?", "Read chapter 3."},
+        {"Two general feedbacks", qsSingleCA, "1", 1, 0, 0, "Which organ filters blood?", "Think of the urine."},
+        {"Score in words", qsSingleCA, "1", 1, 0, 0, "Which is a vowel?", ""},
+        {"Prompted", qsSingleCA, "1", 1, 0, 0, "Which bone is in the arm?|Choose one.", ""},
+    };
+    // What changed, in the order of the file, each naming its item.
+    const QStringList said = {
+        "Question Two scores sets the numeric variables raw and scaled, none of them SCORE: it was scored by raw.",
+        "Question Either of two gives its best score of 1 to answers that share no one key (A ticked alone, B ticked "
+        "alone and 4 more): its statements cannot each be keyed true or false, so it was not imported.",
+        "Question Two general feedbacks: the feedback \"general_fb\" shown by its condition <other/> was left out, as "
+        "the question keeps one general feedback.",
+        "Question Score in words: its setvar \"minus one\" is no number and was read as 0 (item \"sv_words\").",
+    };
+    EXPECT_EQ(importer.Errors().join('\n').toStdString(), said.join('\n').toStdString());
+    const QDomNodeList items = fixture.elementsByTagName("item");
+    int next = 0;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Title);
+        if (c.Style == qsNone)
+            continue;
+        ASSERT_LT(next, importer.Imported().size());
+        auto q = LoadQuestion("MY_BANK", importer.Imported()[next++]);
+        EXPECT_EQ(q->Title(), c.Title);
+        ASSERT_EQ(q->Style(), c.Style);
+        const TBaseQuestion *text = q->Text(0);
+        EXPECT_EQ(Shape(text->Text()).remove(QRegularExpression("\\{\\d\\}")).toStdString(), c.Text);
+        EXPECT_EQ(PlainText(text->Feedback()).trimmed().toStdString(), c.Feedback);
+        ExpectScores(*text, c.Correct, c.Incorrect, c.Void);
+        EXPECT_EQ(StoredKey(*text).toStdString(), c.Key);
+        // Every answer to every one of its items, a stem each for extended matching.
+        int stem = 0;
+        for (int i = 0; i < items.size(); ++i) {
+            const QDomElement item = items.item(i).toElement();
+            if (item.attribute("title") == c.Title || item.parentNode().toElement().attribute("title") == c.Title)
+                ExpectScoredAsTheStandardDoes(*text, stem++, item);
+        }
+        EXPECT_GT(stem, 0);
+    }
+    EXPECT_EQ(next, importer.Imported().size());
 }
 
 // Packages of ours written before gave the void score as the start and added each statement's score to it, and
@@ -1522,7 +1694,9 @@ TEST(QTIText, FilesAreLaidOutAsTheDomLaysOutTheSameNodes)
     w.End();
     TQTIXmlText rest = w.Take();
     made.set_value({QStringLiteral("<p>one & two]]"), QStringLiteral("></p>")});
-    EXPECT_EQ((head.Resolve() + rest.Resolve()).toStdString(), doc.toString(2).toStdString());
+    const QString file = head.Resolve() + rest.Resolve();
+    EXPECT_EQ(file.toStdString(), doc.toString(2).toStdString());
+    EXPECT_EQ(StrictReaderRefuses(Utf16File(file)).toStdString(), "");
 
     // A piece one level down is the DOM's text of the same element under a parent, between the parent's tags.
     QDomDocument holder;
@@ -1544,6 +1718,57 @@ TEST(QTIText, FilesAreLaidOutAsTheDomLaysOutTheSameNodes)
         ordered.Attribute(QLatin1StringView(name), QString::fromLatin1(name).left(3));
     ordered.End();
     EXPECT_EQ(ordered.TakeText(), QStringLiteral("<decvar varname=\"var\" vartype=\"var\" defaultval=\"def\"/>\n"));
+}
+
+// Where the DOM would write a character XML does not allow as it stands (and no strict reader would take the
+// file), in an attribute, a text, a CDATA section made here or on another thread and a comment, the file holds a
+// line break for U+000B and U+FFFD for any other one; a pair of surrogates is one character and stays. Each
+// character is named once for the field it was written in.
+TEST(QTIText, CharactersXmlDoesNotAllowAreNeverWritten)
+{
+    const QString bad = ForbiddenCharacters();
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80"); // U+1F600
+    TQTIXmlWriter w;
+    w.Declaration(QLatin1StringView("UTF-16"));
+    w.SetField("title", 1);
+    w.Start(QLatin1StringView("root"));
+    w.Attribute(QLatin1StringView("title"), bad + pair);
+    w.SetField("text", 2);
+    w.TextElement(QLatin1StringView("text"), bad + QStringLiteral("<&>") + pair);
+    w.SetField("html", 3);
+    w.Start(QLatin1StringView("html"));
+    w.Cdata(QStringLiteral("<p>") + bad + QStringLiteral("</p>"));
+    w.End();
+    w.SetField("later", 4);
+    std::promise<QStringList> made;
+    w.Start(QLatin1StringView("later"));
+    w.Sections(made.get_future().share());
+    w.End();
+    w.SetField("comment", 5);
+    w.Comment(QStringLiteral(" ") + bad + QStringLiteral(" "));
+    w.End();
+    TQTIXmlText text = w.Take();
+    made.set_value({QString(QChar(0xB)) + QChar(0x1)});
+    const QString file = text.Resolve();
+    ASSERT_EQ(StrictReaderRefuses(Utf16File(file)).toStdString(), "");
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(file));
+    const QDomElement root = doc.documentElement();
+    EXPECT_EQ(root.attribute("title"), AsRead(bad) + pair);
+    EXPECT_EQ(root.firstChildElement("text").text(), AsRead(bad) + QStringLiteral("<&>") + pair);
+    EXPECT_EQ(root.firstChildElement("html").text(), QStringLiteral("<p>") + AsRead(bad, "<br/>") + "</p>");
+    EXPECT_EQ(root.firstChildElement("later").text(), QStringLiteral("<br/>\uFFFD"));
+    const std::vector<TQTIReplaced> replaced = text.TakeReplaced();
+    QMap<QString, QList<char32_t>> named;
+    for (const TQTIReplaced &r : replaced)
+        named[r.Field] << r.Char;
+    QList<char32_t> every;
+    for (const QChar c : bad)
+        if (!c.isLetter())
+            every << c.unicode();
+    for (const char *field : {"title", "text", "html", "comment"})
+        EXPECT_EQ(named.value(field), every) << field;
+    EXPECT_EQ(named.value("later"), (QList<char32_t>{0xB, 0x1}));
 }
 
 TEST(QTIText, HtmlReducedToPlainText)
@@ -1661,6 +1886,112 @@ TEST_P(QTIPackage, HtmlOfAnEditorKeepsItsLettersAndItsFormats)
     EXPECT_EQ(
         Shape(sca->Text()).toStdString(),
         QString::fromUtf8("Pick {1}one{0}\u2028caf\u00e9 \u00a0\u2014 {2}now|Second\u2028line <tag>").toStdString());
+}
+
+// Text pasted from office programs carries U+000B for a line break, and a field may hold any other character that
+// XML does not allow: every file of the package, in every text style and both forms, is read by a strict reader,
+// shows a line break and U+FFFD in their places, and the export names each question and field it replaced them in.
+TEST_P(QTIPackage, CharactersXmlDoesNotAllowLeaveEveryFileReadableAndAreNamed)
+{
+    const QString bad = ForbiddenCharacters();
+    std::vector<std::unique_ptr<TQuestion>> qs = EveryStyle(MakeQuestion, 91);
+    for (const auto &q : qs) {
+        q->SetTitle(QStringLiteral("Title ") + bad);
+        q->SetCrossRef(QStringLiteral("ref ") + bad);
+        q->SetSkill(QStringLiteral("skill ") + bad);
+        q->AddChange(QString(), QStringLiteral("changed ") + bad);
+        TBaseQuestion *t = q->Text(0);
+        t->SetText(Rtf(QStringLiteral("Stem ") + bad));
+        t->SetFeedback(Rtf(QStringLiteral("Feedback ") + bad));
+        for (size_t i = 0; i < t->Items().size(); ++i) {
+            t->GetItem(int(i))->SetText(Rtf(QStringLiteral("Item ") + bad));
+            t->GetItem(int(i))->SetFeedback(Rtf(QStringLiteral("Why ") + bad));
+        }
+        if (auto *em = dynamic_cast<TEMQuestion *>(t))
+            for (const auto &o : em->Options())
+                o->SetText(Rtf(QStringLiteral("Option ") + bad));
+    }
+    for (const TTextStyle style : {tsPlain, tsRTF, tsHTML}) {
+        for (const bool manifest : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "text style " << int(style) << (manifest ? ", package" : ", items.xml"));
+            TQTIExportOptions o;
+            o.ZipFileName = fDir.filePath(QStringLiteral("bad.zip"));
+            o.Manifest = manifest;
+            o.TextStyle = style;
+            o.ShowFeedback = true;
+            o.PackageName = QStringLiteral("MY_BANK");
+            TQTIPackageWriter writer(o);
+            writer.CategoryPath = [&](const QString &, int) { return QStringLiteral("A\\B ") + bad; };
+            writer.VCardOf = [&](const QString &) { return QStringList{"BEGIN:vcard", "FN:" + bad, "END:vcard"}; };
+            std::vector<TQTIExportEntry> entries;
+            for (const auto &q : qs)
+                entries.push_back({q.get(), QStringLiteral("MY_BANK")});
+            const TQTIExportResult r = writer.SaveToXML(entries);
+            ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+            int files = 0;
+            for (const auto &[name, bytes] : ZipContents(o.ZipFileName, nullptr, true)) {
+                if (!name.endsWith(".xml"))
+                    continue;
+                ++files;
+                EXPECT_EQ(StrictReaderRefuses(bytes).toStdString(), "") << name.toStdString();
+                // What a reader sees where the title stands.
+                QDomDocument doc;
+                ASSERT_TRUE(doc.setContent(DecodeXmlBytes(bytes))) << name.toStdString();
+                const QDomNodeList titled = doc.elementsByTagName(name == "imsmanifest.xml" ? "imsmd:title" : "item");
+                ASSERT_GT(titled.size(), 0) << name.toStdString();
+                const QDomElement first = titled.item(0).toElement();
+                EXPECT_EQ((name == "imsmanifest.xml" ? first.text() : first.attribute("title")).toStdString(),
+                          (QStringLiteral("Title ") + AsRead(bad)).toStdString())
+                    << name.toStdString();
+                // And where the first question's text stands: its plain text as stored (the rich text keeps no
+                // control characters), or HTML of it.
+                const QString stem = doc.elementsByTagName("mattext").item(0).toElement().text();
+                const QString stored = PlainText(qs[0]->Text(0)->Text()).trimmed();
+                if (name != "imsmanifest.xml" && style == tsPlain) {
+                    EXPECT_EQ(stem.trimmed().toStdString(), AsRead(stored).toStdString());
+                } else if (name != "imsmanifest.xml" && style == tsHTML) {
+                    EXPECT_TRUE(stem.contains(QStringLiteral("Stem a\uFFFD"))) << stem.toStdString();
+                }
+            }
+            EXPECT_EQ(files, manifest ? 5 : 1);
+            // Each question and field named once, in the order written; a title by a line break and U+FFFD.
+            const QString replaced = "U+000B by a line break; U+0001, U+0002, U+0003, U+0004, U+0005, U+0006, "
+                                     "U+0007, U+0008, U+000C, U+000E, U+000F, U+0010, U+0011, U+0012, U+0013, "
+                                     "U+0014, U+0015, U+0016, U+0017, U+0018, U+0019, U+001A, U+001B, U+001C, "
+                                     "U+001D, U+001E, U+001F, U+FFFE, U+FFFF, U+D800, U+DC00 by U+FFFD";
+            QStringList fields;
+            for (const QString &m : r.Messages) {
+                const qsizetype colon = m.indexOf(QStringLiteral(": "));
+                fields << m.left(colon);
+                if (m.startsWith("Question 91, title")) {
+                    EXPECT_EQ(m.mid(colon).toStdString(),
+                              (": characters XML does not allow were replaced (" + replaced + ").").toStdString());
+                }
+            }
+            EXPECT_EQ(fields.removeDuplicates(), 0);
+            // The stored RTF writes them as its own escapes, which XML allows; the plain text and the HTML hold them.
+            QStringList expected = {"Question 91, title", "Question 92, title", "Question 93, title",
+                                    "Question 94, title"};
+            if (style != tsRTF)
+                expected << QStringList{"Question 91, text",
+                                        "Question 91, item A",
+                                        "Question 91, feedback of item A",
+                                        "Question 91, feedback",
+                                        "Question 92, item C",
+                                        "Question 94, stem 2",
+                                        "Question 94, option 4",
+                                        "Question 94, feedback of stem 1"};
+            if (manifest)
+                expected << QStringList{"Question 91, cross reference", "Question 91, skill", "Question 91, history",
+                                        "Question 91, categories", "Question 91, author"};
+            QStringList missing;
+            for (const QString &field : expected)
+                if (!fields.contains(field))
+                    missing << field;
+            EXPECT_EQ(missing.join('\n').toStdString(), "") << fields.join('\n').toStdString();
+            EXPECT_EQ(fields.contains("Question 91, skill"), manifest) << "the skill is written in the manifest only";
+        }
+    }
 }
 
 TH_INSTANTIATE_DB_TEST(QTIPackage);
