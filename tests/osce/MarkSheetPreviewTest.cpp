@@ -3,6 +3,7 @@
 #include "osce/MarkSheetPreview.h"
 #include "bankui/HigherWindows.h"
 #include "bankui/editor/QuestionEdit.h"
+#include "document/OvCustomRichEdit.h"
 #include "model/OSCEStation.h"
 #include "osce/PrintPreview.h"
 #include "shell/ScriptedDialogService.h"
@@ -51,6 +52,16 @@ void MoveOver(QWidget *image, QPoint pos)
     QMouseEvent move(QEvent::MouseMove, QPointF(pos), QPointF(image->mapToGlobal(pos)), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QApplication::sendEvent(image, &move);
+}
+
+// A white page of the same size: what a page with nothing drawn on it equals.
+QImage BlankLike(const QImage &page)
+{
+    QImage blank(page.size(), page.format());
+    blank.setDotsPerMeterX(page.dotsPerMeterX());
+    blank.setDotsPerMeterY(page.dotsPerMeterY());
+    blank.fill(Qt::white);
+    return blank;
 }
 
 class MarkSheetPreview : public StationEditorTest
@@ -207,6 +218,42 @@ TEST_P(MarkSheetPreview, AReadOnlyStationIsShownButAClickEditsNothing)
     EXPECT_EQ(kind, "frmPrintPreview");
     EXPECT_EQ(dialogs.RequestsOf(TScriptedDialogService::TKind::Dialog).size(), 1u) << "no text editor opened";
     EXPECT_EQ(Sheet(*q, 0).Items().size(), 3u);
+}
+
+// A new station's candidate text of 150 pasted lines runs over several sheet pages, each begun by the sheet's own
+// new-page step while the text is being drawn; previewed twice, both previews show every page.
+TEST_P(MarkSheetPreview, ANewStationWithAHeaderOfManyPagesPreviewsEveryTimeAndItsTextKeepsItsPages)
+{
+    auto q = MakeEditorQuestion(qsOSCE, 40);
+    q->Linked().Clear();
+    auto form = Open(*q);
+    form->SetNewQuestion(true);
+    QStringList lines;
+    for (int i = 1; i <= 150; ++i)
+        lines << QStringLiteral("Line %1 of the candidate's instructions, pasted from elsewhere")
+                     .arg(i, 3, 10, QLatin1Char('0'));
+    form->redQuestion->SetText(lines.join(QStringLiteral("\r\n")));
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        TScriptedDialogService dialogs;
+        int pages = 0;
+        bool lastPageInked = false;
+        dialogs.DriveDialog([&](QDialog &window) {
+            auto &preview = static_cast<TfrmPrintPreview &>(window);
+            pages = preview.LastPage();
+            // The text's last lines and the items after them are on the last page.
+            lastPageInked = pages > 0 && preview.Page(pages) != BlankLike(preview.Page(pages));
+            window.accept();
+        });
+        {
+            TShiftHeld shift(*form);
+            form->findChild<QAction *>(QStringLiteral("actPreview"))->trigger();
+        }
+        EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+        EXPECT_GE(pages, 3) << "150 lines take three sheet pages and more";
+        EXPECT_TRUE(lastPageInked);
+    }
+    EXPECT_TRUE(QuestionRows(QStringLiteral("BANKA"), 40).empty()) << "the unsaved station wrote no row";
 }
 
 TH_INSTANTIATE_DB_TEST(MarkSheetPreview);
