@@ -3,8 +3,13 @@
 #include "document/PrinterRegistry.h"
 #include "shell/DialogService.h"
 
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPageRanges>
 #include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 #include <cups/cups.h>
 
@@ -13,6 +18,114 @@
 QString PrintNotAcceptedMessage(const QString &printer, const QString &reason)
 {
     return QStringLiteral("The print was not accepted by the printer \"%1\": %2").arg(printer, reason);
+}
+
+namespace
+{
+
+// Where the print dialog leaves the print-service options it chose on a printer (the print support's own key).
+constexpr auto kServiceOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+QStringList ServiceOptionList(const QPrinter &printer)
+{
+    const QPrintEngine *engine = printer.printEngine();
+    return engine ? engine->property(kServiceOptions).toStringList() : QStringList();
+}
+
+void SetServiceOption(QPrinter &printer, const QString &name, const QString &value)
+{
+    QPrintEngine *engine = printer.printEngine();
+    if (!engine)
+        return;
+    QStringList list = engine->property(kServiceOptions).toStringList();
+    qsizetype at = 0;
+    while (at + 1 < list.size() && list[at] != name)
+        at += 2;
+    if (at + 1 < list.size())
+        list[at + 1] = value;
+    else
+        list << name << value;
+    engine->setProperty(kServiceOptions, list);
+}
+
+} // namespace
+
+void StartFreshPrint(QPrinter &printer)
+{
+    printer.setPrintRange(QPrinter::AllPages);
+    printer.setPageRanges(QPageRanges());
+    printer.setCopyCount(1);
+    printer.setCollateCopies(true);
+    printer.setPageOrder(QPrinter::FirstPageFirst);
+    const QPrinterInfo info(printer);
+    if (!info.isNull())
+        printer.setDuplex(QPrinter::DuplexMode(info.defaultDuplexMode()));
+    if (QPrintEngine *engine = printer.printEngine())
+        engine->setProperty(kServiceOptions, QStringList());
+}
+
+TPrintOptions PrintServiceOptions(const QPrinter &printer)
+{
+    TPrintOptions options;
+    const QStringList list = ServiceOptionList(printer);
+    for (qsizetype i = 0; i + 1 < list.size(); i += 2)
+        if (!list[i].isEmpty() && !list[i + 1].isEmpty())
+            options.append({list[i].toUtf8(), list[i + 1].toUtf8()});
+    if (printer.pageOrder() == QPrinter::LastPageFirst)
+        options.append({QByteArrayLiteral("outputorder"), QByteArrayLiteral("reverse")});
+    return options;
+}
+
+namespace
+{
+// Before the dialog is made: it reads the printer's settings into its controls as it is built.
+QPrinter *Fresh(QPrinter *printer)
+{
+    if (printer)
+        StartFreshPrint(*printer);
+    return printer;
+}
+} // namespace
+
+TPrintDialog::TPrintDialog(QPrinter *printer, QWidget *owner) : QPrintDialog(Fresh(printer), owner)
+{
+    setObjectName(QStringLiteral("dlgPrint"));
+}
+
+void TPrintDialog::accept()
+{
+    auto *pages = findChild<QAbstractButton *>(QStringLiteral("pagesRadioButton"));
+    auto *edit = findChild<QLineEdit *>(QStringLiteral("pagesLineEdit"));
+    auto *all = findChild<QAbstractButton *>(QStringLiteral("printAll"));
+    if (!pages || !edit || !all || !pages->isEnabled() || !pages->isChecked()) {
+        QPrintDialog::accept();
+        return;
+    }
+    const QString text = edit->text().trimmed();
+    const QPageRanges ranges = QPageRanges::fromString(text);
+    if (ranges.isEmpty() || ranges.firstPage() < 1 || ranges.lastPage() > maxPage()) {
+        TMessageRequest request;
+        request.Text =
+            QStringLiteral("\"%1\" are not pages of this print. Give pages and ranges of pages from %2 to %3, "
+                           "separated by commas, as in 1-3,5.")
+                .arg(text)
+                .arg(std::max(1, minPage()))
+                .arg(maxPage());
+        request.Type = mtWarning;
+        request.Buttons = mbOK;
+        request.Owner = this;
+        DialogService().MessageDlg(request);
+        edit->setFocus();
+        return;
+    }
+    // These pages are picked by the print service from the whole print. The dialog hands them to it, but then looks
+    // for them on the printer, where it never put them, and refuses every entry: it is left to print all, and the
+    // pages go to the print service here.
+    all->setChecked(true);
+    QPrintDialog::accept();
+    pages->setChecked(true);
+    if (result() == QDialog::Accepted && printer())
+        SetServiceOption(*printer(), QStringLiteral("page-ranges"), ranges.toString());
 }
 
 bool SubmitPdfPrint(const TPrintSubmission &job, const QByteArray &pdf, QString *error)
@@ -28,6 +141,9 @@ bool SubmitPdfPrint(const TPrintSubmission &job, const QByteArray &pdf, QString 
     const QByteArray title = job.Title.toUtf8();
     cups_option_t *options = nullptr;
     int count = 0;
+    // The dialog's choices first: the copies and sides of the job itself take their place where they overlap.
+    for (const auto &[name, value] : job.Options)
+        count = cupsAddOption(name.constData(), value.constData(), count, &options);
     const QByteArray copies = QByteArray::number(std::max(1, job.Copies));
     count = cupsAddOption("copies", copies.constData(), count, &options);
     if (job.Copies > 1)
@@ -42,8 +158,15 @@ bool SubmitPdfPrint(const TPrintSubmission &job, const QByteArray &pdf, QString 
     // or a printer that is gone answers the first.
     const int id = cupsCreateJob(CUPS_HTTP_DEFAULT, printer.constData(), title.constData(), count, options);
     cupsFreeOptions(count, options);
-    if (id <= 0)
-        return refused(QString::fromUtf8(cupsLastErrorString()));
+    if (id <= 0) {
+        const QString reason = QString::fromUtf8(cupsLastErrorString());
+        // A printer taken away since it was chosen comes back as a missing file: the service is asked whether it
+        // still knows the printer, and when it does not, that is the reason.
+        cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.constData(), nullptr);
+        const bool gone = !dest && cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND;
+        cupsFreeDests(dest ? 1 : 0, dest);
+        return refused(gone ? QStringLiteral("The printer is no longer installed.") : reason);
+    }
     bool sent = cupsStartDocument(CUPS_HTTP_DEFAULT, printer.constData(), id, title.constData(), CUPS_FORMAT_PDF, 1) ==
                 HTTP_STATUS_CONTINUE;
     sent = sent && cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData(), size_t(pdf.size())) == HTTP_STATUS_CONTINUE;
@@ -71,10 +194,10 @@ bool ChoosePrint(QWidget *owner, int pageCount, int currentPage, QPageLayout::Or
         return false;
     }
     printer->setDocName(TPrinterRegistry::ReportJobTitle());
-    // The printer keeps its own paper: the pages are laid out on whatever paper the dialog leaves chosen.
+    // The printer keeps its own paper: the pages are laid out on whatever paper the dialog leaves chosen. All else
+    // starts afresh: the printer is the program's one, which the print before left with its pages and copies.
     printer->setPageOrientation(orientation);
-    QPrintDialog dialog(printer, owner);
-    dialog.setObjectName(QStringLiteral("dlgPrint"));
+    TPrintDialog dialog(printer, owner);
     dialog.setMinMax(1, std::max(1, pageCount));
     if (DialogService().ExecDialog(dialog) != QDialog::Accepted)
         return false;

@@ -6,11 +6,18 @@
 #include "util/Exceptions.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QPageLayout>
+#include <QPrintDialog>
 #include <QString>
+
+#include <utility>
 
 class QPrinter;
 class QWidget;
+
+// Options of a job for the print service, as name and value.
+using TPrintOptions = QList<std::pair<QByteArray, QByteArray>>;
 
 struct TPrintSubmission {
     QString Printer;
@@ -19,6 +26,9 @@ struct TPrintSubmission {
     bool Collate = true;
     // The print service's "sides" value ("one-sided", "two-sided-long-edge", ...); empty: the printer's own.
     QString Sides;
+    // What the print dialog chose beyond these (page set, pages, reverse order, pages per sheet, the job options),
+    // which the print service applies to the pages it is given.
+    TPrintOptions Options;
 };
 
 // A print the print service did not take; its message is PrintNotAcceptedMessage.
@@ -33,6 +43,21 @@ QString PrintNotAcceptedMessage(const QString &printer, const QString &reason);
 
 // True when the print service accepted the job; else false with error set to PrintNotAcceptedMessage.
 bool SubmitPdfPrint(const TPrintSubmission &job, const QByteArray &pdf, QString *error);
+
+// The print dialog of every print. It opens on all pages and one copy, whatever the print before chose, and its
+// "Pages" field takes pages and ranges ("1-3,5"), which the print service then picks from the whole print.
+class TPrintDialog : public QPrintDialog
+{
+public:
+    // The printer is made ready for a new print (StartFreshPrint) before the dialog shows it.
+    TPrintDialog(QPrinter *printer, QWidget *owner);
+    void accept() override;
+};
+
+// The printer back to a new print's settings: all pages, one copy, collated, first page first, no options.
+void StartFreshPrint(QPrinter &printer);
+// The print-service options the print dialog left on the printer (reverse order among them).
+TPrintOptions PrintServiceOptions(const QPrinter &printer);
 
 // What the print dialog chose: the printer (the program's current one, set as the dialog left it) and the pages,
 // from 0, inclusive; To -1 for all of them, however many the chosen paper makes.
