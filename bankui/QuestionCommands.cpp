@@ -228,6 +228,9 @@ void TQuestionCommands::AddQuestion()
 
     TQuestion question;
     question.SetNumber(dialog.Number());
+    // Its number in the bank from the start: the reports head a question with it, also one printed before it is
+    // saved.
+    question.SetBankNumber(question.Number());
     question.SetStyle(dialog.Style());
     question.SetTitle(dialog.Title());
     question.SetStatus(qstNew);

@@ -6,18 +6,24 @@
 #include "bankui/QuestionNew.h"
 #include "bankui/editor/QuestionEdit.h"
 #include "document/OvCustomRichEdit.h"
+#include "document/PrintOptions.h"
+#include "document/QuestionReport.h"
 #include "model/CategoryStore.h"
 #include "model/Question.h"
 #include "shell/ViewFile.h"
 #include "tests/bankui/EditorTestSupport.h"
+#include "tests/bankui/QuestionPrintTestSupport.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -128,6 +134,44 @@ TEST_P(QuestionCommands, CancellingANewQuestionOrARefusedLockLeavesNoHeaderRow)
     EXPECT_EQ(Status(5), -1);
     EXPECT_TRUE(AuditLines.isEmpty());
     other.Release();
+}
+
+TEST_P(QuestionCommands, ANewStationPrintedBeforeItIsSavedIsHeadedWithItsNumber)
+{
+    InstallQuestionReport();
+    Open();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("new.rtf"));
+    QString number;
+    TScriptedDialogService dialogs;
+    dialogs
+        .DriveDialog([&](QDialog &d) {
+            auto &n = static_cast<TfrmQuestionNew &>(d);
+            number = n.edtNumber->text();
+            n.cbxStyle->setCurrentIndex(n.cbxStyle->findData(int(qsOSCE)));
+            n.btnOK->click();
+        })
+        .DriveDialog([](QDialog &d) {
+            d.findChild<QAction *>(QStringLiteral("actPrint"))->trigger();
+            Editor(d).btnCancel->click();
+        })
+        .DriveDialog([&](QDialog &form) {
+            printui::Click(form, "rbFile");
+            printui::Click(form, "rbFileRTF");
+            form.findChild<QLineEdit *>(QStringLiteral("edtFileName"))->setText(file);
+            QCheckBox *bank = static_cast<TfrmPrintOptions &>(form).Check(QStringLiteral("chkBankName"));
+            ASSERT_TRUE(bank);
+            if (!bank->isChecked())
+                bank->click();
+            printui::Click(form, "btnOK");
+        })
+        .AnswerMessage(mrNo);
+    Trigger("actAddQuestion");
+    EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+    const QString text = printui::RtfText(file);
+    EXPECT_TRUE(text.contains(QStringLiteral(" - Question ") + number)) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Question 0"))) << text.toStdString();
+    EXPECT_EQ(Status(number.toInt()), -1) << "cancelled, it leaves no row";
 }
 
 // A question of the style stored in the bank, as the editor tests make them.
