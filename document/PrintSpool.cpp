@@ -87,6 +87,25 @@ QPrinter *Fresh(QPrinter *printer)
 }
 } // namespace
 
+void PickPagesByService(QPrinter &printer, int from, int to)
+{
+    if (from <= 0 && to < 0)
+        return;
+    // The dialog counted odd and even pages from the first page chosen, as for a print of those pages alone.
+    const QStringList list = ServiceOptionList(printer);
+    const qsizetype at = list.indexOf(QStringLiteral("page-set"));
+    if (at >= 0 && at % 2 == 0 && at + 1 < list.size() && from % 2 == 1) {
+        const QString set = list[at + 1];
+        if (set == QLatin1String("odd") || set == QLatin1String("even"))
+            SetServiceOption(printer, QStringLiteral("page-set"),
+                             set == QLatin1String("odd") ? QStringLiteral("even") : QStringLiteral("odd"));
+    }
+    SetServiceOption(printer, QStringLiteral("page-ranges"),
+                     to < 0 ? QStringLiteral("%1-").arg(from + 1) : QStringLiteral("%1-%2").arg(from + 1).arg(to + 1));
+    printer.setPrintRange(QPrinter::AllPages);
+    printer.setPageRanges(QPageRanges());
+}
+
 TPrintDialog::TPrintDialog(QPrinter *printer, QWidget *owner) : QPrintDialog(Fresh(printer), owner)
 {
     setObjectName(QStringLiteral("dlgPrint"));

@@ -58,6 +58,9 @@ public:
 void StartFreshPrint(QPrinter &printer);
 // The print-service options the print dialog left on the printer (reverse order among them).
 TPrintOptions PrintServiceOptions(const QPrinter &printer);
+// For a print that draws every page: the pages the dialog chose (from 0, inclusive; to -1 for the last) are picked
+// by the print service from the whole print, with the page set the user chose counted from its first page.
+void PickPagesByService(QPrinter &printer, int from, int to);
 
 // What the print dialog chose: the printer (the program's current one, set as the dialog left it) and the pages,
 // from 0, inclusive; To -1 for all of them, however many the chosen paper makes.
