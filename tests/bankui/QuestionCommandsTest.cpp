@@ -10,6 +10,7 @@
 #include "document/QuestionReport.h"
 #include "model/CategoryStore.h"
 #include "model/Question.h"
+#include "model/QuestionStore.h"
 #include "shell/ViewFile.h"
 #include "tests/bankui/EditorTestSupport.h"
 #include "tests/bankui/QuestionPrintTestSupport.h"
@@ -133,6 +134,31 @@ TEST_P(QuestionCommands, CancellingANewQuestionOrARefusedLockLeavesNoHeaderRow)
     }
     EXPECT_EQ(Status(5), -1);
     EXPECT_TRUE(AuditLines.isEmpty());
+    other.Release();
+}
+
+// A program that ended while a new question's editor was open (killed, crashed) left the header row the add wrote;
+// the next add removes it, but not the row of a question another user is adding now.
+TEST_P(QuestionCommands, ANewQuestionLeftByAProgramThatEndedIsGoneAtTheNextAdd)
+{
+    Open();
+    for (int number : {7, 8}) {
+        TQuestion left;
+        left.SetBankName(QStringLiteral("BANK1"));
+        left.SetNumber(number);
+        left.SetStyle(qsOSCE);
+        left.SetStatus(qstNew);
+        ASSERT_TRUE(TQuestionStore::Save(left, 1, TRowWrite::AddOnly));
+    }
+    TLock &other = OtherUserLocks(8);
+    {
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog([](QDialog &d) { static_cast<TfrmQuestionNew &>(d).btnCancel->click(); });
+        Trigger("actAddQuestion");
+        EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+    }
+    EXPECT_EQ(Status(7), -1) << "no editor holds it any more";
+    EXPECT_EQ(Status(8), int(qstNew)) << "another user is adding it";
     other.Release();
 }
 
