@@ -3,12 +3,12 @@
 // PDF at the chosen printer's paper and resolution and given to that printer by name: a queue that refuses jobs,
 // or a printer removed since it was chosen, is then told to the user with the printer's name and the service's
 // own reason, and a print never goes to a printer the user did not choose.
+#include "shell/PrintDialog.h"
 #include "util/Exceptions.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QPageLayout>
-#include <QPrintDialog>
 #include <QString>
 
 #include <utility>
@@ -44,24 +44,8 @@ QString PrintNotAcceptedMessage(const QString &printer, const QString &reason);
 // True when the print service accepted the job; else false with error set to PrintNotAcceptedMessage.
 bool SubmitPdfPrint(const TPrintSubmission &job, const QByteArray &pdf, QString *error);
 
-// The print dialog of every print. It opens on all pages and one copy, whatever the print before chose, and its
-// "Pages" field takes pages and ranges ("1-3,5"), which the print service then picks from the whole print.
-class TPrintDialog : public QPrintDialog
-{
-public:
-    // The printer is made ready for a new print (StartFreshPrint) before the dialog shows it.
-    TPrintDialog(QPrinter *printer, QWidget *owner);
-    void accept() override;
-};
-
-// The printer back to a new print's settings: all pages, one copy, collated, first page first, no options.
-void StartFreshPrint(QPrinter &printer);
 // The print-service options the print dialog left on the printer (reverse order among them).
 TPrintOptions PrintServiceOptions(const QPrinter &printer);
-// For a print that draws every page: the pages the dialog chose (from 0, inclusive; to -1 for the last) are picked
-// by the print service from the whole print, with the page set the user chose counted from its first page.
-void PickPagesByService(QPrinter &printer, int from, int to);
-
 // What the print dialog chose: the printer (the program's current one, set as the dialog left it) and the pages,
 // from 0, inclusive; To -1 for all of them, however many the chosen paper makes.
 struct TPrintChoice {
