@@ -214,6 +214,14 @@ void TQuestionCommands::AddQuestion()
     if (!fView.QuestionTable() || !bank || fView.CurrentCategory() < 0)
         return;
     const QString q = Label();
+    // A new question whose program ended while its editor was open left its header row, which no list shows and
+    // whose number no one would be offered again.
+    try {
+        TQuestionStore::RemoveAbandoned(bank->FileName());
+    } catch (const std::exception &e) {
+        fView.MessageDlg(QString::fromUtf8(e.what()), mtError, 0, mbOK);
+        return;
+    }
     TfrmQuestionNew dialog(&fView);
     dialog.SetFormPurpose(TNewQuestionFormPurpose::fpAddNewQuestion);
     dialog.setWindowTitle(QStringLiteral("Add ") + q);
@@ -228,6 +236,9 @@ void TQuestionCommands::AddQuestion()
 
     TQuestion question;
     question.SetNumber(dialog.Number());
+    // Its number in the bank from the start: the reports head a question with it, also one printed before it is
+    // saved.
+    question.SetBankNumber(question.Number());
     question.SetStyle(dialog.Style());
     question.SetTitle(dialog.Title());
     question.SetStatus(qstNew);

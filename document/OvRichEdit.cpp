@@ -85,7 +85,7 @@ QByteArray WithPageSetup(const QByteArray &rtf, const QByteArray &page)
 } // namespace
 
 struct TOvRichEdit::TPagerCache {
-    std::unique_ptr<TRichPager> Pager;
+    std::shared_ptr<const TRichPager> Pager;
     QPaintDevice *Device = nullptr;
     int DpiX = 0, DpiY = 0, Width = 0;
 };
@@ -208,7 +208,7 @@ TRect TOvRichEdit::FormatRect(TPaintTarget &canvas) const
     return TRect{0, 0, page.width(), page.height()};
 }
 
-const TRichPager &TOvRichEdit::Pager(TPaintTarget &canvas, int width)
+std::shared_ptr<const TRichPager> TOvRichEdit::Pager(TPaintTarget &canvas, int width)
 {
     QPaintDevice *device = canvas.LayoutDevice();
     width = std::max(1, width);
@@ -222,14 +222,15 @@ const TRichPager &TOvRichEdit::Pager(TPaintTarget &canvas, int width)
         cache->Width = width;
         fPager = std::move(cache);
     }
-    return *fPager->Pager;
+    return fPager->Pager;
 }
 
 void TOvRichEdit::Measure(TPaintTarget &canvas, int &end)
 {
     fNewPageRequired = false;
     const TRect rect = FormatRect(canvas);
-    const TRichPager &pager = Pager(canvas, rect.Right - rect.Left);
+    const std::shared_ptr<const TRichPager> held = Pager(canvas, rect.Right - rect.Left);
+    const TRichPager &pager = *held;
     end = pager.TextEnd(fStripSpaces);
     const qreal height = rect.Bottom - rect.Top;
     int position = 0;
@@ -261,7 +262,10 @@ void TOvRichEdit::Print(TPaintTarget &canvas)
     int end = 0;
     Measure(canvas, end);
     const int width = std::max(1, rect.Right - rect.Left);
-    const TRichPager &pager = Pager(canvas, width);
+    // Held for the whole run: the new-page procedure between pages may write into this control (a mark sheet's
+    // page header is printed through it and the text put back), and any change lets the cache go.
+    const std::shared_ptr<const TRichPager> held = Pager(canvas, width);
+    const TRichPager &pager = *held;
     const qreal height = rect.Bottom - rect.Top;
     int position = 0;
     for (;;) {

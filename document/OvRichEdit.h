@@ -180,7 +180,8 @@ private:
 
     // The formatting rectangle and a layout for the canvas at its width.
     TRect FormatRect(TPaintTarget &canvas) const;
-    const TRichPager &Pager(TPaintTarget &canvas, int width);
+    // The layout stays with whoever holds it, however the text changes meanwhile.
+    std::shared_ptr<const TRichPager> Pager(TPaintTarget &canvas, int width);
     // Measures from the start; the number of pages and the height on the last one.
     void Measure(TPaintTarget &canvas, int &end);
     void ShowPreview(TOvRichEditAction action);

@@ -2,9 +2,15 @@
 
 #include "document/PrinterRegistry.h"
 #include "shell/DialogService.h"
+#include "shell/PrintDialog.h"
 
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPageRanges>
 #include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 #include <cups/cups.h>
 
@@ -13,6 +19,18 @@
 QString PrintNotAcceptedMessage(const QString &printer, const QString &reason)
 {
     return QStringLiteral("The print was not accepted by the printer \"%1\": %2").arg(printer, reason);
+}
+
+TPrintOptions PrintServiceOptions(const QPrinter &printer)
+{
+    TPrintOptions options;
+    const QStringList list = PrintServiceOptionList(printer);
+    for (qsizetype i = 0; i + 1 < list.size(); i += 2)
+        if (!list[i].isEmpty() && !list[i + 1].isEmpty())
+            options.append({list[i].toUtf8(), list[i + 1].toUtf8()});
+    if (printer.pageOrder() == QPrinter::LastPageFirst)
+        options.append({QByteArrayLiteral("outputorder"), QByteArrayLiteral("reverse")});
+    return options;
 }
 
 bool SubmitPdfPrint(const TPrintSubmission &job, const QByteArray &pdf, QString *error)
@@ -28,6 +46,9 @@ bool SubmitPdfPrint(const TPrintSubmission &job, const QByteArray &pdf, QString 
     const QByteArray title = job.Title.toUtf8();
     cups_option_t *options = nullptr;
     int count = 0;
+    // The dialog's choices first: the copies and sides of the job itself take their place where they overlap.
+    for (const auto &[name, value] : job.Options)
+        count = cupsAddOption(name.constData(), value.constData(), count, &options);
     const QByteArray copies = QByteArray::number(std::max(1, job.Copies));
     count = cupsAddOption("copies", copies.constData(), count, &options);
     if (job.Copies > 1)
@@ -42,8 +63,15 @@ bool SubmitPdfPrint(const TPrintSubmission &job, const QByteArray &pdf, QString 
     // or a printer that is gone answers the first.
     const int id = cupsCreateJob(CUPS_HTTP_DEFAULT, printer.constData(), title.constData(), count, options);
     cupsFreeOptions(count, options);
-    if (id <= 0)
-        return refused(QString::fromUtf8(cupsLastErrorString()));
+    if (id <= 0) {
+        const QString reason = QString::fromUtf8(cupsLastErrorString());
+        // A printer taken away since it was chosen comes back as a missing file: the service is asked whether it
+        // still knows the printer, and when it does not, that is the reason.
+        cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.constData(), nullptr);
+        const bool gone = !dest && cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND;
+        cupsFreeDests(dest ? 1 : 0, dest);
+        return refused(gone ? QStringLiteral("The printer is no longer installed.") : reason);
+    }
     bool sent = cupsStartDocument(CUPS_HTTP_DEFAULT, printer.constData(), id, title.constData(), CUPS_FORMAT_PDF, 1) ==
                 HTTP_STATUS_CONTINUE;
     sent = sent && cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData(), size_t(pdf.size())) == HTTP_STATUS_CONTINUE;
@@ -71,10 +99,10 @@ bool ChoosePrint(QWidget *owner, int pageCount, int currentPage, QPageLayout::Or
         return false;
     }
     printer->setDocName(TPrinterRegistry::ReportJobTitle());
-    // The printer keeps its own paper: the pages are laid out on whatever paper the dialog leaves chosen.
+    // The printer keeps its own paper: the pages are laid out on whatever paper the dialog leaves chosen. All else
+    // starts afresh: the printer is the program's one, which the print before left with its pages and copies.
     printer->setPageOrientation(orientation);
-    QPrintDialog dialog(printer, owner);
-    dialog.setObjectName(QStringLiteral("dlgPrint"));
+    TPrintDialog dialog(printer, owner);
     dialog.setMinMax(1, std::max(1, pageCount));
     if (DialogService().ExecDialog(dialog) != QDialog::Accepted)
         return false;

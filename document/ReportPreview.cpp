@@ -1,5 +1,6 @@
 #include "document/ReportPreview.h"
 
+#include "document/PrintSpool.h"
 #include "document/ReportEngine.h"
 #include "document/ReportRenderers.h"
 #include "shell/FormBuilder.h"
@@ -143,10 +144,9 @@ void TfrmReportPreview::PrintReport()
     QPrinter printer(QPrinter::HighResolution);
     if (!fSystem.PrinterName.isEmpty())
         printer.setPrinterName(fSystem.PrinterName);
+    TPrintDialog dialog(&printer, this);
+    dialog.setMinMax(1, std::max(1, fDoc.PageCount()));
     printer.setCopyCount(fSystem.Copies);
-    printer.setFromTo(1, fDoc.PageCount());
-    QPrintDialog dialog(&printer, this);
-    dialog.setObjectName(QStringLiteral("dlgPrint"));
     if (DialogService().ExecDialog(dialog) != QDialog::Accepted)
         return;
     TReportPrintJob job;
@@ -157,6 +157,7 @@ void TfrmReportPreview::PrintReport()
         job.LastPage = printer.toPage();
     }
     job.JobTitle = fSystem.JobTitle;
+    job.Options = PrintServiceOptions(printer);
     try {
         ::PrintReport(fDoc, job);
     } catch (const std::exception &e) {

@@ -587,6 +587,7 @@ void PrintReport(const TReportDocument &document, const TReportPrintJob &job)
     submission.Printer = printer;
     submission.Title = job.JobTitle.isEmpty() ? TPrinterRegistry::ReportJobTitle() : job.JobTitle;
     submission.Copies = std::max(1, job.Copies);
+    submission.Options = job.Options;
     QString error;
     if (!SubmitPdfPrint(submission, pdf, &error))
         throw EPrintNotAccepted(error);

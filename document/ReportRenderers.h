@@ -4,6 +4,7 @@
 // FirstPage to LastPage (1-based, clipped to the report) are written. A file is written under a temporary name
 // beside the target and moved into place when it is complete, so a failed run never leaves half a file; errors
 // raise EFCreateError with the file's name.
+#include "document/PrintSpool.h"
 #include "document/ReportEngine.h"
 
 #include <QImage>
@@ -50,6 +51,7 @@ struct TReportPrintJob {
     int FirstPage = 1;
     int LastPage = 99999;
     QString JobTitle;
+    TPrintOptions Options; // what the print dialog chose for the print service
 };
 // Raises Exception "No printer has been installed." when there is no printer to print on, and EPrintNotAccepted
 // naming the printer and the reason when the print service does not take the print.

@@ -185,6 +185,7 @@ TPrintSubmission SubmissionFor(const QPrinter &printer)
     job.Title = printer.docName().isEmpty() ? TPrinterRegistry::ReportJobTitle() : printer.docName();
     job.Copies = printer.copyCount();
     job.Collate = printer.collateCopies();
+    job.Options = PrintServiceOptions(printer);
     switch (printer.duplex()) {
     case QPrinter::DuplexNone:
         job.Sides = QStringLiteral("one-sided");

@@ -1,6 +1,7 @@
 #include "model/QuestionStore.h"
 
 #include "data/DbTransaction.h"
+#include "data/Lock.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
 #include "model/BankRowsBatch.h"
@@ -89,4 +90,31 @@ void TQuestionStore::RemoveUnsaved(const QString &bank, int number)
                   QStringLiteral("DELETE FROM [dbo].[qn] WHERE [bank] = ? AND [number] = ? AND [version] = -1 "
                                  "AND [status] = ?"),
                   {bank, number, int(qstNew)});
+}
+
+int TQuestionStore::RemoveAbandoned(const QString &bank)
+{
+    QList<int> numbers;
+    {
+        QSqlQuery rows =
+            ExecSqlValues(MainConnection(),
+                          QStringLiteral("SELECT [number] FROM [dbo].[qn] WHERE [bank] = ? AND [version] = "
+                                         "-1 AND [status] = ?"),
+                          {bank, int(qstNew)});
+        while (rows.next())
+            numbers << rows.value(0).toInt();
+    }
+    int removed = 0;
+    for (int number : numbers) {
+        TQuestion key;
+        key.SetBankName(bank);
+        key.SetNumber(number);
+        // The add takes the lock before it writes the row and gives it back only after the row is saved or gone: a
+        // new row without a live lock has no editor left. A lock of a program that ended is stale, and passed over.
+        if (TLock::IsLocked(MainConnection(), QStringLiteral("qn"), key.LockObject()))
+            continue;
+        RemoveUnsaved(bank, number);
+        ++removed;
+    }
+    return removed;
 }

@@ -40,4 +40,7 @@ public:
     // Removes the header row that a new question wrote before its editor opened, as long as it is still new
     // (the editor was cancelled); a row that has been saved since stays.
     static void RemoveUnsaved(const QString &bank, int number);
+    // Removes the header rows of new questions of the bank whose editor is gone without a save or a cancel (the
+    // program ended while it was open): new rows whose edit lock nobody holds. Gives how many went.
+    static int RemoveAbandoned(const QString &bank);
 };

@@ -12,6 +12,7 @@
 #include "util/SysUtils.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 
 namespace
 {
@@ -60,6 +61,46 @@ void TMarkSheetPreview::LayoutLinkedStations()
         fLinked.push_back(std::move(other));
     }
     SetSheetStation(edited);
+}
+
+void TMarkSheetPreview::Layout(TPaintTarget &canvas, TOvRichEdit &report)
+{
+    TfrmOSCEStnPrint &e = *fEngine;
+    e.SetRichEdit(&report);
+    e.SetCanvas(&canvas);
+    SetSheetStation(*fRequest.Question);
+    e.PrintToCanvas();
+    for (const std::unique_ptr<TQuestion> &other : fLinked) {
+        e.NewPage();
+        SetSheetStation(*other);
+        e.PrintToCanvas();
+    }
+    SetSheetStation(*fRequest.Question);
+}
+
+bool TMarkSheetPreview::PrintSheets(TPaintTarget &printer)
+{
+    // The layout stamps the station's items with their pages and areas, which must be the shown pages' again
+    // afterwards, whatever happens to the print.
+    const int page = fPreview->CurrentPage();
+    const auto backToPreview = qScopeGuard([&] {
+        fPreview->Clear();
+        if (!fPreview->Canvas().Active())
+            fPreview->Canvas().Begin();
+        fReport->SetPixelsPerInch(fPreview->Canvas().LogX(), fPreview->Canvas().LogY());
+        Layout(fPreview->Canvas(), *fReport);
+        fPreview->StoreLastPage();
+        fPreview->SetCurrentPage(page);
+    });
+    TOvRichEdit report;
+    report.SetFirstPage(1);
+    report.SetLastPage(9999);
+    report.SetPageNumber(1);
+    if (!printer.Active() && !printer.Begin())
+        return false;
+    report.SetNewPageProcedure([&printer] { printer.NewPage(); });
+    Layout(printer, report);
+    return true;
 }
 
 void TMarkSheetPreview::Prepare()
@@ -117,6 +158,7 @@ void TMarkSheetPreview::Prepare()
     fEngine->PrintToCanvas();
     if (Defaults->PreviewLinkedQns)
         LayoutLinkedStations();
+    fPreview->PrintSheets = [this](TPaintTarget &printer) { return PrintSheets(printer); };
 }
 
 void TMarkSheetPreview::Execute()

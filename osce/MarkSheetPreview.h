@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class TPaintTarget;
 class TfrmOSCEStnPrint;
 class TfrmPrintPreview;
 class TOvRichEdit;
@@ -32,6 +33,11 @@ public:
     void SetSheetStation(TQuestion &question);
     // One sheet run per linked station, each on a new page; afterwards the edited station is handed back.
     void LayoutLinkedStations();
+    // The whole layout on a canvas through a printing edit: the edited station, then the linked ones loaded.
+    void Layout(TPaintTarget &canvas, TOvRichEdit &report);
+    // The Print command's drawing: the layout again on the printer, at its resolution; then again on the page
+    // images, whose areas the editing on the sheet goes by.
+    bool PrintSheets(TPaintTarget &printer);
 
 private:
     // The texts of the sheet being shown, which the editing on the sheet changes; they go back into the edited

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -394,6 +395,31 @@ void TfrmPrintPreview::PrintClick()
     if (!ChoosePrint(this, LastPage(), fCurrentPage - 1,
                      first.width() > first.height() ? QPageLayout::Landscape : QPageLayout::Portrait, choice))
         return;
+    if (PrintSheets) {
+        // Laid out again for the printer, so that it draws at its own resolution; the dialog's pages are picked by
+        // the print service from the whole run.
+        QPrinter &printer = *choice.Printer;
+        PickPagesByService(printer, choice.From, choice.To);
+        const bool fullPage = printer.fullPage();
+        printer.setFullPage(true);
+        bool ok = false;
+        QString error;
+        {
+            TPrinterTarget target(&printer);
+            try {
+                ok = PrintSheets(target);
+            } catch (const std::exception &e) {
+                error = QString::fromUtf8(e.what());
+            }
+            ok = target.End() && ok;
+            if (error.isEmpty())
+                error = target.ErrorText();
+        }
+        printer.setFullPage(fullPage);
+        if (!ok && !error.isEmpty())
+            MessageDlg(error, mtError, 0, mbOK);
+        return;
+    }
     // The pages as the preview shows them, each over the whole paper.
     TPrinterTarget target(choice.Printer);
     bool ok = target.Begin();

@@ -80,8 +80,11 @@ public:
     bool SavePages(const QString &fileName, bool jpeg, QString *error = nullptr);
     // The Save command: the save dialog in the documents folder, then SavePages.
     void SaveClick();
-    // The Print command: the print dialog, then the pages as shown on the chosen printer's paper.
+    // The Print command: the print dialog, then the pages on the chosen printer's paper: drawn again at the
+    // printer's own resolution by PrintSheets when the drawing side gives it, else the page images as shown.
     void PrintClick();
+    // Draws every page again on a printer (its whole paper, from its first page); false when that failed.
+    std::function<bool(TPaintTarget &printer)> PrintSheets;
 
     void Redraw();
     // The zoom commands.

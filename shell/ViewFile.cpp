@@ -1,6 +1,7 @@
 #include "shell/ViewFile.h"
 
 #include "shell/FormBuilder.h"
+#include "shell/PrintDialog.h"
 #include "shell/PrintString.h"
 #include "shell/ShellLauncher.h"
 #include "shell/UIHelpers.h"
@@ -14,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStringDecoder>
@@ -184,8 +184,7 @@ void TfrmViewFile::btnPrintClick()
 {
     // The printer chosen here is used for this job only; the desktop's default printer stays as it was.
     QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    dialog.setObjectName(QStringLiteral("dlgPrint"));
+    TPrintDialog dialog(&printer, this);
     if (DialogService().ExecDialog(dialog) != QDialog::Accepted)
         return;
     TStringList lines;

@@ -6,18 +6,25 @@
 #include "bankui/QuestionNew.h"
 #include "bankui/editor/QuestionEdit.h"
 #include "document/OvCustomRichEdit.h"
+#include "document/PrintOptions.h"
+#include "document/QuestionReport.h"
 #include "model/CategoryStore.h"
 #include "model/Question.h"
+#include "model/QuestionStore.h"
 #include "shell/ViewFile.h"
 #include "tests/bankui/EditorTestSupport.h"
+#include "tests/bankui/QuestionPrintTestSupport.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -128,6 +135,69 @@ TEST_P(QuestionCommands, CancellingANewQuestionOrARefusedLockLeavesNoHeaderRow)
     EXPECT_EQ(Status(5), -1);
     EXPECT_TRUE(AuditLines.isEmpty());
     other.Release();
+}
+
+// A program that ended while a new question's editor was open (killed, crashed) left the header row the add wrote;
+// the next add removes it, but not the row of a question another user is adding now.
+TEST_P(QuestionCommands, ANewQuestionLeftByAProgramThatEndedIsGoneAtTheNextAdd)
+{
+    Open();
+    for (int number : {7, 8}) {
+        TQuestion left;
+        left.SetBankName(QStringLiteral("BANK1"));
+        left.SetNumber(number);
+        left.SetStyle(qsOSCE);
+        left.SetStatus(qstNew);
+        ASSERT_TRUE(TQuestionStore::Save(left, 1, TRowWrite::AddOnly));
+    }
+    TLock &other = OtherUserLocks(8);
+    {
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog([](QDialog &d) { static_cast<TfrmQuestionNew &>(d).btnCancel->click(); });
+        Trigger("actAddQuestion");
+        EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+    }
+    EXPECT_EQ(Status(7), -1) << "no editor holds it any more";
+    EXPECT_EQ(Status(8), int(qstNew)) << "another user is adding it";
+    other.Release();
+}
+
+TEST_P(QuestionCommands, ANewStationPrintedBeforeItIsSavedIsHeadedWithItsNumber)
+{
+    InstallQuestionReport();
+    Open();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("new.rtf"));
+    QString number;
+    TScriptedDialogService dialogs;
+    dialogs
+        .DriveDialog([&](QDialog &d) {
+            auto &n = static_cast<TfrmQuestionNew &>(d);
+            number = n.edtNumber->text();
+            n.cbxStyle->setCurrentIndex(n.cbxStyle->findData(int(qsOSCE)));
+            n.btnOK->click();
+        })
+        .DriveDialog([](QDialog &d) {
+            d.findChild<QAction *>(QStringLiteral("actPrint"))->trigger();
+            Editor(d).btnCancel->click();
+        })
+        .DriveDialog([&](QDialog &form) {
+            printui::Click(form, "rbFile");
+            printui::Click(form, "rbFileRTF");
+            form.findChild<QLineEdit *>(QStringLiteral("edtFileName"))->setText(file);
+            QCheckBox *bank = static_cast<TfrmPrintOptions &>(form).Check(QStringLiteral("chkBankName"));
+            ASSERT_TRUE(bank);
+            if (!bank->isChecked())
+                bank->click();
+            printui::Click(form, "btnOK");
+        })
+        .AnswerMessage(mrNo);
+    Trigger("actAddQuestion");
+    EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+    const QString text = printui::RtfText(file);
+    EXPECT_TRUE(text.contains(QStringLiteral(" - Question ") + number)) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Question 0"))) << text.toStdString();
+    EXPECT_EQ(Status(number.toInt()), -1) << "cancelled, it leaves no row";
 }
 
 // A question of the style stored in the bank, as the editor tests make them.

@@ -14,10 +14,14 @@
 #include "tests/document/CupsTestServer.h"
 #include "tests/document/PrintTestSupport.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -70,6 +74,16 @@ protected:
     QTemporaryDir fDir;
 };
 
+// A control of the print dialog that is open (a scripted driver runs inside its modal loop).
+template <class T> T &InPrintDialog(const char *name)
+{
+    QWidget *dialog = QApplication::activeModalWidget();
+    T *control = dialog ? dialog->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+    if (!control)
+        throw std::runtime_error(std::string("the print dialog has no ") + name);
+    return *control;
+}
+
 TEST_F(CupsPrint, APrintToAQueueThatRefusesJobsOrToAPrinterRemovedMeanwhileIsSaidAndGoesNowhereElse)
 {
     ASSERT_TRUE(fServer->Run(QStringLiteral("cupsreject"),
@@ -86,10 +100,77 @@ TEST_F(CupsPrint, APrintToAQueueThatRefusesJobsOrToAPrinterRemovedMeanwhileIsSai
         EXPECT_TRUE(fServer->Run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), QStringLiteral("office")}));
     });
     ASSERT_EQ(shown.size(), 1) << shown.join('|').toStdString();
-    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("The print was not accepted by the printer \"office\": ")))
-        << shown[0].toStdString();
+    EXPECT_EQ(shown[0], QStringLiteral("The print was not accepted by the printer \"office\": The printer is no longer "
+                                       "installed."));
     EXPECT_TRUE(fServer->JobTitles(QStringLiteral("letter")).isEmpty()) << "nothing went to the default printer";
     EXPECT_FALSE(QFileInfo::exists(fServer->Output(QStringLiteral("letter"))));
+}
+
+// The program keeps one printer object for every print: the pages, copies and order one print chose are not the
+// next one's. What the dialog chooses beyond pages and copies goes to the print service with the job.
+TEST_F(CupsPrint, EveryPrintStartsFromAllPagesAndOneCopyAndThePagesPageSetAndOrderChosenReachThePrintService)
+{
+    const QString queue = QStringLiteral("letter");
+    const QString file = fDir.filePath(QStringLiteral("job.pdf"));
+    QStringList shown;
+    // Prints 300 lines through the dialog; the pages of the PDF the queue received.
+    const auto print = [&](const std::function<void()> &inDialog) {
+        QFile::remove(fServer->Output(queue));
+        shown = PrintText(300, queue, inDialog);
+        const QByteArray pdf = fServer->WaitForOutput(queue);
+        EXPECT_FALSE(pdf.isEmpty()) << fServer->Log().toStdString();
+        EXPECT_TRUE(testsupport::WriteFileBytes(file, pdf));
+        return printtest::PdfInfo(file).Pages;
+    };
+    const int all = print({});
+    ASSERT_GE(all, 5);
+    const int secondPageStart = printtest::LineNumbers(printtest::PdfPages(file).value(1)).value(0);
+
+    EXPECT_EQ(print([] {
+                  InPrintDialog<QRadioButton>("printRange").setChecked(true);
+                  InPrintDialog<QSpinBox>("from").setValue(2);
+                  InPrintDialog<QSpinBox>("to").setValue(3);
+                  InPrintDialog<QSpinBox>("copies").setValue(2);
+              }),
+              2);
+    EXPECT_EQ(printtest::LineNumbers(printtest::PdfPages(file).join(QString())).value(0), secondPageStart)
+        << "the second page comes first";
+    EXPECT_EQ(fServer->JobAttribute(queue, "copies"), "2");
+
+    bool fresh = false;
+    EXPECT_EQ(print([&] {
+                  fresh = InPrintDialog<QRadioButton>("printAll").isChecked() &&
+                          InPrintDialog<QSpinBox>("copies").value() == 1 &&
+                          !InPrintDialog<QCheckBox>("reverse").isChecked();
+              }),
+              all);
+    EXPECT_TRUE(fresh) << "the dialog opens on all pages and one copy";
+    EXPECT_EQ(fServer->JobAttribute(queue, "copies"), "1");
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('|').toStdString();
+
+    // Pages and ranges in the Pages field: a page the print does not have is said and the dialog stays open.
+    bool stayed = false;
+    const int picked = print([&] {
+        InPrintDialog<QRadioButton>("pagesRadioButton").setChecked(true);
+        InPrintDialog<QLineEdit>("pagesLineEdit").setText(QStringLiteral("1-3,99"));
+        auto *dialog = static_cast<QDialog *>(QApplication::activeModalWidget());
+        dialog->accept();
+        stayed = dialog->isVisible() && dialog->result() != QDialog::Accepted;
+        InPrintDialog<QLineEdit>("pagesLineEdit").setText(QStringLiteral("1-3,5"));
+        auto &pageSet = InPrintDialog<QComboBox>("pageSetCombo");
+        pageSet.setCurrentIndex(pageSet.findText(QStringLiteral("Odd Pages")));
+        InPrintDialog<QCheckBox>("reverse").setChecked(true);
+    });
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(shown.size(), 1) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("\"1-3,99\" are not pages of this print.")))
+        << shown[0].toStdString();
+    // The whole print goes to the service, which picks the pages from it.
+    EXPECT_EQ(picked, all);
+    EXPECT_TRUE(fServer->JobAttribute(queue, "page-ranges").startsWith(QStringLiteral("1-3,5")))
+        << fServer->JobAttribute(queue, "page-ranges").toStdString();
+    EXPECT_EQ(fServer->JobAttribute(queue, "page-set"), "odd");
+    EXPECT_EQ(fServer->JobAttribute(queue, "outputorder"), "reverse");
 }
 
 TEST_F(CupsPrint, APrintLaidOutOnA4ComesOutOnTheLetterPrintersPaperWithItsMargins)

@@ -14,6 +14,7 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -150,6 +151,36 @@ public:
             titles << QString::fromUtf8(jobs[i].title);
         cupsFreeJobs(count, jobs);
         return titles;
+    }
+
+    // An attribute of the queue's newest job as the print service keeps it ("copies", "page-ranges", "page-set",
+    // "outputorder", ...), as text; empty when the job or the attribute is not there.
+    QString JobAttribute(const QString &name, const char *attribute) const
+    {
+        cups_job_t *jobs = nullptr;
+        const int count = cupsGetJobs(&jobs, name.toLocal8Bit().constData(), 0, CUPS_WHICHJOBS_ALL);
+        int id = 0;
+        for (int i = 0; i < count; ++i)
+            id = std::max(id, jobs[i].id);
+        cupsFreeJobs(count, jobs);
+        if (id == 0)
+            return {};
+        ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        const QByteArray uri = "ipp://localhost/printers/" + name.toUtf8();
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
+        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "all");
+        ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+        QString value;
+        if (response) {
+            if (ipp_attribute_t *found = ippFindAttribute(response, attribute, IPP_TAG_ZERO)) {
+                char text[1024];
+                ippAttributeString(found, text, sizeof text);
+                value = QString::fromUtf8(text);
+            }
+            ippDelete(response);
+        }
+        return value;
     }
 
 private:

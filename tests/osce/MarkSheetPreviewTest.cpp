@@ -3,10 +3,15 @@
 #include "osce/MarkSheetPreview.h"
 #include "bankui/HigherWindows.h"
 #include "bankui/editor/QuestionEdit.h"
+#include "document/OvCustomRichEdit.h"
+#include "document/PrinterRegistry.h"
 #include "model/OSCEStation.h"
 #include "osce/PrintPreview.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/bankui/EditorTestSupport.h"
+#include "tests/common/TestSupport.h"
+#include "tests/document/CupsTestServer.h"
+#include "tests/document/PrintTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,6 +19,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
@@ -51,6 +58,16 @@ void MoveOver(QWidget *image, QPoint pos)
     QMouseEvent move(QEvent::MouseMove, QPointF(pos), QPointF(image->mapToGlobal(pos)), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QApplication::sendEvent(image, &move);
+}
+
+// A white page of the same size: what a page with nothing drawn on it equals.
+QImage BlankLike(const QImage &page)
+{
+    QImage blank(page.size(), page.format());
+    blank.setDotsPerMeterX(page.dotsPerMeterX());
+    blank.setDotsPerMeterY(page.dotsPerMeterY());
+    blank.fill(Qt::white);
+    return blank;
 }
 
 class MarkSheetPreview : public StationEditorTest
@@ -207,6 +224,94 @@ TEST_P(MarkSheetPreview, AReadOnlyStationIsShownButAClickEditsNothing)
     EXPECT_EQ(kind, "frmPrintPreview");
     EXPECT_EQ(dialogs.RequestsOf(TScriptedDialogService::TKind::Dialog).size(), 1u) << "no text editor opened";
     EXPECT_EQ(Sheet(*q, 0).Items().size(), 3u);
+}
+
+// A new station's candidate text of 150 pasted lines runs over several sheet pages, each begun by the sheet's own
+// new-page step while the text is being drawn; previewed twice, both previews show every page.
+TEST_P(MarkSheetPreview, ANewStationWithAHeaderOfManyPagesPreviewsEveryTimeAndItsTextKeepsItsPages)
+{
+    auto q = MakeEditorQuestion(qsOSCE, 40);
+    q->Linked().Clear();
+    auto form = Open(*q);
+    form->SetNewQuestion(true);
+    QStringList lines;
+    for (int i = 1; i <= 150; ++i)
+        lines << QStringLiteral("Line %1 of the candidate's instructions, pasted from elsewhere")
+                     .arg(i, 3, 10, QLatin1Char('0'));
+    form->redQuestion->SetText(lines.join(QStringLiteral("\r\n")));
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        TScriptedDialogService dialogs;
+        int pages = 0;
+        bool lastPageInked = false;
+        dialogs.DriveDialog([&](QDialog &window) {
+            auto &preview = static_cast<TfrmPrintPreview &>(window);
+            pages = preview.LastPage();
+            // The text's last lines and the items after them are on the last page.
+            lastPageInked = pages > 0 && preview.Page(pages) != BlankLike(preview.Page(pages));
+            window.accept();
+        });
+        {
+            TShiftHeld shift(*form);
+            form->findChild<QAction *>(QStringLiteral("actPreview"))->trigger();
+        }
+        EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+        EXPECT_GE(pages, 3) << "150 lines take three sheet pages and more";
+        EXPECT_TRUE(lastPageInked);
+    }
+    EXPECT_TRUE(QuestionRows(QStringLiteral("BANKA"), 40).empty()) << "the unsaved station wrote no row";
+}
+
+// The sheet goes to the printer laid out again at the printer's resolution: its text is text in the job, not a
+// picture of the screen's pages, and the pages chosen in the dialog are picked from the whole run.
+TEST_P(MarkSheetPreview, APrintedSheetIsDrawnAtThePrintersResolutionWithThePagesChosen)
+{
+    TCupsTestServer server;
+    if (!server.Running())
+        GTEST_SKIP() << "no print service of the test's own: " << server.Why().toStdString();
+    ASSERT_TRUE(server.AddQueue(QStringLiteral("office"), "A4"));
+    TPrinterRegistry::Instance().SetPrinterLister(nullptr);
+    ASSERT_TRUE(TPrinterRegistry::Instance().SetCurrentPrinter(QStringLiteral("office")));
+    auto q = StoredStation(41);
+    QStringList lines;
+    for (int i = 1; i <= 150; ++i)
+        lines << QStringLiteral("Line %1 of the instructions").arg(i, 3, 10, QLatin1Char('0'));
+    auto form = Open(*q);
+    form->redQuestion->SetText(lines.join(QStringLiteral("\r\n")));
+    TScriptedDialogService dialogs;
+    int shown = 0;
+    dialogs
+        .DriveDialog([&](QDialog &window) {
+            auto &preview = static_cast<TfrmPrintPreview &>(window);
+            shown = preview.LastPage();
+            preview.findChild<QAction *>(QStringLiteral("actPrint"))->trigger();
+            EXPECT_EQ(preview.LastPage(), shown) << "the preview keeps its pages";
+            preview.accept();
+        })
+        .DriveDialog([](QDialog &print) {
+            print.findChild<QRadioButton *>(QStringLiteral("printRange"))->setChecked(true);
+            print.findChild<QSpinBox *>(QStringLiteral("from"))->setValue(2);
+            print.findChild<QSpinBox *>(QStringLiteral("to"))->setValue(3);
+            print.accept();
+        });
+    {
+        TShiftHeld shift(*form);
+        form->findChild<QAction *>(QStringLiteral("actPreview"))->trigger();
+    }
+    EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+    EXPECT_TRUE(dialogs.RequestsOf(TScriptedDialogService::TKind::Message).empty());
+    const QByteArray pdf = server.WaitForOutput(QStringLiteral("office"));
+    ASSERT_FALSE(pdf.isEmpty()) << server.Log().toStdString();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("sheet.pdf"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(file, pdf));
+    printtest::KeepOutput(file);
+    ASSERT_GE(shown, 3);
+    EXPECT_EQ(printtest::PdfInfo(file).Pages, shown);
+    const QString text = printtest::PdfPages(file).join(QString());
+    EXPECT_TRUE(text.contains(QStringLiteral("Line 001 of the instructions"))) << text.left(300).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Line 150 of the instructions")));
+    EXPECT_EQ(server.JobAttribute(QStringLiteral("office"), "page-ranges"), "2-3");
 }
 
 TH_INSTANTIATE_DB_TEST(MarkSheetPreview);
