@@ -322,12 +322,32 @@ TEST_P(MaintenanceDialogTest, AFailedRestoreSaysWhereTheFileWasAndLeavesTheBarSh
 
 // While the backup waits inside its copy (another workstation holds the database), its progress window is up and
 // the dialog's thread runs on; Cancel ends the backup and leaves no file.
+// Scripted dialogs that run a step of the test once the backup's name is answered, just before the backup starts.
+class TAfterNameDialogs : public TScriptedDialogService
+{
+public:
+    std::function<void()> AfterName;
+    bool InputQuery(const TInputRequest &request, QString &text) override
+    {
+        const bool answered = TScriptedDialogService::InputQuery(request, text);
+        if (AfterName)
+            AfterName();
+        return answered;
+    }
+};
+
 TEST_P(MaintenanceDialogTest, TheBackupRunsUnderAProgressWindowWhoseCancelEndsIt)
 {
     QSqlDatabase other = OpenSecondConnection();
     bool held = false;
-    TScriptedDialogService script;
+    TAfterNameDialogs script;
     script.AnswerInput(true, "held.bak").AnswerMessage(mrOK);
+    // Held from the name on (the job's audit line is written before), so the copy waits inside.
+    script.AfterName = [&] {
+        QSqlQuery hold(other);
+        held = IsSQLite() ? hold.exec("BEGIN EXCLUSIVE")
+                          : hold.exec("BEGIN") && hold.exec("LOCK TABLE banks IN ACCESS EXCLUSIVE MODE");
+    };
     QString shownText;
     QTimer cancel;
     QObject::connect(&cancel, &QTimer::timeout, [&] {
@@ -335,14 +355,6 @@ TEST_P(MaintenanceDialogTest, TheBackupRunsUnderAProgressWindowWhoseCancelEndsIt
             auto *wait = qobject_cast<TfrmPleaseWait *>(w);
             if (!wait || !wait->isVisible() || !shownText.isEmpty())
                 continue;
-            // Held from the moment the window is up, before the copy starts (the audit line of the job is written).
-            if (!held) {
-                QSqlQuery hold(other);
-                held = IsSQLite() ? hold.exec("BEGIN EXCLUSIVE")
-                                  : hold.exec("BEGIN") && hold.exec("LOCK TABLE banks IN ACCESS EXCLUSIVE MODE");
-                ASSERT_TRUE(held);
-                continue;
-            }
             shownText = wait->Text();
             wait->grab().save(QDir::temp().filePath("backup-progress.png"));
             QTest::mouseClick(wait->fraButtons->btnCancel, Qt::LeftButton);
@@ -355,6 +367,7 @@ TEST_P(MaintenanceDialogTest, TheBackupRunsUnderAProgressWindowWhoseCancelEndsIt
     Box(*dlg, "chkBackup")->setChecked(true);
     ClickOK(*dlg);
     QSqlQuery(other).exec("ROLLBACK");
+    EXPECT_TRUE(held);
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join("; ").toStdString();
     EXPECT_TRUE(shownText.startsWith("Backing up the database to held.bak")) << shownText.toStdString();
     const auto boxes = script.RequestsOf(TScriptedDialogService::TKind::Message);
