@@ -6,6 +6,7 @@
 #include "app/Startup.h"
 #include "bankui/HigherWindows.h"
 #include "data/Audit.h"
+#include "data/Backup.h"
 #include "data/Defaults.h"
 #include "document/OvRichEdit.h"
 #include "document/QuestionReport.h"
@@ -194,6 +195,8 @@ int RunProgram(const QStringList &arguments)
     }
     // What killed runs of the program left in the temporary folder (a version print's work folder, say).
     RemoveEndedRunWorkFolders();
+    // What killed backups left in the backup folder: each a whole copy of the database.
+    RemoveBackupLeftovers(GetLocalAppDataFolder(true, QStringLiteral("Backups")));
     // A failure before the message loop leaves no window to go on in: it is shown, and the program ends.
     const QString notStarted = ApplicationTitle() + QStringLiteral(" could not start.");
     int code = 1;

@@ -380,7 +380,7 @@ void TfrmQuestionChild::UpdateQuestions(int category, bool expanded, bool forceR
         SaveColumnWidths();
     fUpdating = true;
 
-    bool failed = false;
+    QString failed;
     // A fill still running for the previous category stops here.
     ++fFillGeneration;
     fFillAfter.reset();
@@ -404,10 +404,10 @@ void TfrmQuestionChild::UpdateQuestions(int category, bool expanded, bool forceR
         fQuestionList.FillPart(fFillOptions, fFillCondition, std::nullopt, FirstPartRows, last);
         if (last >= 0)
             fFillAfter = last;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         fQuestionList.Clear();
         fFillAfter.reset();
-        failed = true;
+        failed = QString::fromUtf8(e.what());
     }
     QuestionModel->SetList(&fQuestionList);
 
@@ -453,7 +453,7 @@ void TfrmQuestionChild::FillNextPart()
 {
     if (!fFillAfter || fUpdating)
         return;
-    bool failed = false;
+    QString failed;
     try {
         TDisplayQuestionList part;
         part.SetBankName(fQuestionList.BankName());
@@ -463,10 +463,10 @@ void TfrmQuestionChild::FillNextPart()
         part.FillPart(fFillOptions, fFillCondition, *fFillAfter, NextPartRows, last);
         QuestionModel->Append(part);
         fFillAfter = last >= 0 ? std::optional<int>(last) : std::nullopt;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         // What was read stays listed; the user is told the list is not complete.
         fFillAfter.reset();
-        failed = true;
+        failed = QString::fromUtf8(e.what());
     }
     if (!fPendingCurrentKey.isEmpty()) {
         if (const int row = QuestionModel->RowOfKey(fPendingCurrentKey); row >= 0) {
@@ -483,7 +483,7 @@ void TfrmQuestionChild::FillNextPart()
     }
 }
 
-void TfrmQuestionChild::FinishFill(bool failed)
+void TfrmQuestionChild::FinishFill(const QString &failed)
 {
     const QString q = Label();
     fPendingCurrentKey.clear();
@@ -507,8 +507,9 @@ void TfrmQuestionChild::FinishFill(bool failed)
         }
         SetActions();
     }
-    if (failed)
-        MessageDlg(Format("Cannot open %s tables.", {q}), mtError, 0, mbOK);
+    // With the reason: a lost connection reads as such, not as tables that are not there.
+    if (!failed.isEmpty())
+        MessageDlg(Format("Cannot open %s tables.", {q}) + QStringLiteral("\n\n") + failed, mtError, 0, mbOK);
 }
 
 void TfrmQuestionChild::SelectOnly(int row)

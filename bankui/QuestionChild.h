@@ -149,7 +149,8 @@ private:
     void FillNextPart();
     void ScheduleNextPart();
     // The list is complete (or could not be read): the final status, the found questions selected.
-    void FinishFill(bool failed);
+    // failed: why the list could not be read, empty when it was.
+    void FinishFill(const QString &failed);
 
     TBank *fCurrentBank = nullptr;
     TUser *fCurrentUser = nullptr;

@@ -1,9 +1,12 @@
 #include "data/Backup.h"
 
+#include "data/DbConnection.h"
 #include "data/DbTransaction.h"
+#include "data/ParallelReads.h"
 #include "data/ServerWatch.h"
 #include "data/SqlDialect.h"
 #include "data/SqlUtils.h"
+#include "data/UdlFile.h"
 #include "util/Exceptions.h"
 #include "util/IniFiles.h"
 #include "util/OvPathFunctions.h"
@@ -16,19 +19,31 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QVersionNumber>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -36,6 +51,8 @@ namespace
 const QString kInfoSection = QStringLiteral("Backup");
 const QString kStampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 constexpr int kToolTimeoutMs = 3600 * 1000;
+// Less room than this left on the backup's disk when it failed: the disk is full.
+constexpr qint64 kFullDiskBytes = 1024 * 1024;
 
 bool IsSqlite(const QSqlDatabase &db)
 {
@@ -47,10 +64,72 @@ QString InfoFileOf(const QString &backupFile)
     return backupFile + QStringLiteral(".ini");
 }
 
+const QString kPartialSuffix = QStringLiteral(".partial");
+
 // A file name in the same folder that nothing else uses, so a backup is complete before it takes the real name.
 QString PartialName(const QString &target)
 {
-    return target + QStringLiteral(".partial");
+    return target + kPartialSuffix;
+}
+
+// While a backup is written its unfinished file carries a lock of the program's (on a byte far past any database
+// lock, so that the embedded database's own locks of the file are untouched); the system drops it when the program
+// ends however it ends, so a file without it is one a killed backup left.
+constexpr off_t kInUseByte = off_t(1) << 62;
+
+bool LockInUse(int fd, short type)
+{
+    struct flock lock {
+    };
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kInUseByte;
+    lock.l_len = 1;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// Marks an unfinished backup file in use for as long as it lives.
+class TInUseMark
+{
+public:
+    explicit TInUseMark(const QString &file) : fFd(::open(QFile::encodeName(file).constData(), O_RDWR | O_CLOEXEC))
+    {
+        if (fFd >= 0)
+            LockInUse(fFd, F_WRLCK);
+    }
+    ~TInUseMark()
+    {
+        if (fFd >= 0)
+            ::close(fFd);
+    }
+    TInUseMark(const TInUseMark &) = delete;
+    TInUseMark &operator=(const TInUseMark &) = delete;
+
+private:
+    int fFd;
+};
+
+// Whether an unfinished backup file is still being written by a running program.
+bool PartialInUse(const QString &file)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    const bool free = LockInUse(fd, F_RDLCK);
+    ::close(fd);
+    return !free;
+}
+
+// Whether a file begins as a backup or its description does, or is still empty: what a backup makes and nothing
+// else that might carry the name.
+bool LooksLikeBackupPart(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(16);
+    return head.isEmpty() || head.startsWith("SQLite format 3") || head.startsWith("PGDMP") ||
+           head.startsWith("[Backup]");
 }
 
 void ReplaceFile(const QString &from, const QString &to)
@@ -139,13 +218,114 @@ void RestoreSqlite(QSqlDatabase &db, const QString &file, const TRestoreProgress
             QStringLiteral("The database could not be restored: %1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
 }
 
-void BackupSqlite(QSqlDatabase &db, const QString &partial)
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+constexpr milliseconds kTick{100};
+
+// Runs work on a thread of its own while the caller's thread calls tick every tenth of a second; once tick answers
+// false, stop is called (on the caller's thread) and the work is waited for. Raises what the work raised.
+void RunBeside(const std::function<void()> &work, const std::function<bool()> &tick, const std::function<void()> &stop)
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("VACUUM INTO ?"));
-    q.addBindValue(partial);
-    if (!q.exec())
-        throw EDatabaseError(q.lastError().text());
+    std::packaged_task<void()> task(work);
+    std::future<void> done = task.get_future();
+    std::thread thread(std::move(task));
+    bool stopped = false;
+    while (done.wait_for(kTick) != std::future_status::ready) {
+        if (stopped)
+            continue;
+        bool goOn = false;
+        try {
+            goOn = tick();
+        } catch (...) {
+            // The work still holds what the caller gave it: it ends first.
+            stop();
+            done.wait();
+            thread.join();
+            throw;
+        }
+        if (!goOn) {
+            stopped = true;
+            stop();
+        }
+    }
+    thread.join();
+    done.get();
+}
+
+// The disk that was to hold the backup is full.
+TH_DECLARE_EXCEPTION(EDiskFull, EInOutError)
+
+bool IsDiskFull(const QSqlError &error)
+{
+    return (error.nativeErrorCode().toInt() & 0xff) == SQLITE_FULL;
+}
+
+// The embedded database is copied by a connection of its own on a thread of its own; a cancel interrupts it. A
+// database that lives in the connection's memory alone, or one in a transaction, has no second connection to
+// copy it: it is copied on the caller's.
+void BackupSqlite(QSqlDatabase &db, const QString &partial, const std::function<bool()> &tick)
+{
+    const auto vacuumInto = [&partial](QSqlDatabase &from) {
+        QSqlQuery q(from);
+        q.prepare(QStringLiteral("VACUUM INTO ?"));
+        q.addBindValue(partial);
+        if (!q.exec()) {
+            if (IsDiskFull(q.lastError()))
+                throw EDiskFull(q.lastError().text());
+            throw EDatabaseError(q.lastError().text());
+        }
+    };
+    if (!CanReadInParallel(db)) {
+        vacuumInto(db);
+        return;
+    }
+    static std::atomic<int> counter{0};
+    const QString name = QStringLiteral("th_backup_%1").arg(++counter);
+    const QString from = db.connectionName();
+    std::mutex mutex;
+    sqlite3 *handle = nullptr;
+    bool cancelled = false;
+    try {
+        RunBeside(
+            [&] {
+                struct TRemove {
+                    QString Name;
+                    ~TRemove() { QSqlDatabase::removeDatabase(Name); }
+                } remove{name};
+                QSqlDatabase copy = QSqlDatabase::cloneDatabase(from, name);
+                // The handle is let go before the connection closes, so a cancel never interrupts a closed one.
+                struct TForget {
+                    std::mutex &Mutex;
+                    sqlite3 *&Handle;
+                    ~TForget()
+                    {
+                        std::lock_guard<std::mutex> lock(Mutex);
+                        Handle = nullptr;
+                    }
+                } forget{mutex, handle};
+                OpenConfigured(copy);
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    if (!cancelled)
+                        handle = SqliteHandle(copy);
+                }
+                if (handle)
+                    vacuumInto(copy);
+            },
+            tick,
+            [&] {
+                std::lock_guard<std::mutex> lock(mutex);
+                cancelled = true;
+                if (handle)
+                    sqlite3_interrupt(handle);
+            });
+    } catch (const std::exception &) {
+        // Interrupted, or failed on its own after the cancel: cancelled either way.
+        if (!cancelled)
+            throw;
+    }
+    if (cancelled)
+        throw EAbort(QStringLiteral("The backup was cancelled."));
 }
 
 // --- the shared server --------------------------------------------------------------------------------------
@@ -188,57 +368,329 @@ private:
     QProcessEnvironment fEnv;
 };
 
-// Runs a client tool with an argument list (no shell); stdout goes to outputFile when given. Raises with the
-// tool's own error text when it fails. A tool that works on the server of `server` is given up when that server
-// stops answering while it runs; a server that answers is given the tool's full time.
+// What the watch of a dump saw of the dump's session at its last look.
+struct TSessionSeen {
+    int Looks = 0;         // looks made so far, answered or not
+    bool Answered = false; // the server answered the last look
+    Clock::time_point At;  // when the server last answered
+    QString Why;           // why the last look was not answered
+    bool Found = false;    // the session was among the server's
+    bool AtWork = false;   // running a statement, not stuck sending its answer
+    QString Activity;      // its state and the times of its statement and state, to tell a change
+};
+
+// Looks at the server session of a client tool, found by its application name, from connections of the program
+// made for each look on a thread of their own (a connection of the program's that was open before may sit behind
+// the same stalled flow as the tool's). Each look is bounded as every wait of the program on the server is.
+class TSessionWatch
+{
+public:
+    TSessionWatch(const QSqlDatabase &db, const QString &applicationName) : fApplication(applicationName)
+    {
+        static std::atomic<int> counter{0};
+        const QString name = QStringLiteral("th_backup_watch_%1").arg(++counter);
+        const QString from = db.connectionName();
+        fThread = std::thread([this, from, name] { Run(from, name); });
+    }
+    ~TSessionWatch()
+    {
+        Stop();
+        fThread.join();
+    }
+    TSessionWatch(const TSessionWatch &) = delete;
+    TSessionWatch &operator=(const TSessionWatch &) = delete;
+
+    TSessionSeen Seen()
+    {
+        std::lock_guard<std::mutex> lock(fMutex);
+        return fSeen;
+    }
+    // With endSession, the session is ended on the server as well: a dump given up or cancelled holds a lock on
+    // every table in a session that the server otherwise keeps until its own keepalive gives it up, hours later.
+    void Stop(bool endSession = false)
+    {
+        std::lock_guard<std::mutex> lock(fMutex);
+        fStopping = true;
+        fEndSession = fEndSession || endSession;
+        fWake.notify_all();
+    }
+    // The thread has ended its last look: destroying the watch no longer waits.
+    bool Ended() const { return fEnded.load(); }
+
+private:
+    void Run(const QString &from, const QString &name)
+    {
+        {
+            QSqlDatabase look = QSqlDatabase::cloneDatabase(from, name);
+            const TServerWaitLimits limits = ServerWaitLimits();
+            // Named apart from the program's sessions, so no list of users counts it, and never waiting longer to
+            // connect than a look of the server watch does.
+            QStringList options;
+            for (const QString &option : look.connectOptions().split(QLatin1Char(';'), Qt::SkipEmptyParts))
+                if (!option.trimmed().startsWith(QLatin1String("application_name"), Qt::CaseInsensitive) &&
+                    !option.trimmed().startsWith(QLatin1String("connect_timeout"), Qt::CaseInsensitive))
+                    options << option;
+            options
+                << PgApplicationNameOption(UdlProductName() + QStringLiteral(" backup watch"))
+                << QStringLiteral("connect_timeout=%1").arg(std::max<long long>(2, (limits.Look.count() + 999) / 1000));
+            look.setConnectOptions(options.join(QLatin1Char(';')));
+            const milliseconds every = std::clamp(limits.Quiet / 4, milliseconds(250), milliseconds(2500));
+            std::unique_lock<std::mutex> lock(fMutex);
+            while (!fStopping) {
+                lock.unlock();
+                TSessionSeen seen = LookOnce(look);
+                lock.lock();
+                seen.Looks = fSeen.Looks + 1;
+                if (!seen.Answered)
+                    seen.At = fSeen.At;
+                fSeen = seen;
+                fWake.wait_for(lock, every, [this] { return fStopping; });
+            }
+            if (fEndSession) {
+                lock.unlock();
+                try {
+                    OpenConfigured(look);
+                    QSqlQuery q(look);
+                    q.prepare(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                             "WHERE application_name = ?"));
+                    q.addBindValue(fApplication);
+                    q.exec();
+                } catch (const EDatabaseError &) {
+                    // The server does not answer: it ends the session itself once it sees the connection gone.
+                }
+                look.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        fEnded = true;
+    }
+
+    TSessionSeen LookOnce(QSqlDatabase &look)
+    {
+        TSessionSeen seen;
+        try {
+            OpenConfigured(look);
+            QSqlQuery q(look);
+            q.prepare(QStringLiteral("SELECT coalesce(state, ''), coalesce(wait_event, ''), "
+                                     "coalesce(query_start::text, ''), coalesce(state_change::text, '') "
+                                     "FROM pg_stat_activity WHERE application_name = ?"));
+            q.addBindValue(fApplication);
+            if (!q.exec())
+                throw EDatabaseError(q.lastError().text());
+            seen.Answered = true;
+            seen.At = Clock::now();
+            if (q.next()) {
+                seen.Found = true;
+                const QString state = q.value(0).toString();
+                const QString wait = q.value(1).toString();
+                seen.AtWork = state == QLatin1String("active") && wait != QLatin1String("ClientWrite");
+                seen.Activity = QStringList{state, wait, q.value(2).toString(), q.value(3).toString()}.join('|');
+            }
+        } catch (const EDatabaseError &e) {
+            seen.Why = e.Message();
+        }
+        look.close();
+        return seen;
+    }
+
+    const QString fApplication;
+    std::mutex fMutex;
+    std::condition_variable fWake;
+    TSessionSeen fSeen;
+    bool fStopping = false;
+    bool fEndSession = false;
+    std::atomic<bool> fEnded{false};
+    std::thread fThread;
+};
+
+// The processor time a process has used so far, in the system's ticks; -1 when it cannot be read.
+long long ProcessorTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // The fields after the program's name, which may hold blanks and brackets itself.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    // User and system time are the 14th and 15th fields of the whole line.
+    if (fields.size() < 13)
+        return -1;
+    return fields[11].toLongLong() + fields[12].toLongLong();
+}
+
+// How a client tool's run is watched.
+struct TToolWatch {
+    // The server the tool works on (its session is watched), or none for a tool that reads a file only.
+    const QSqlDatabase *Server = nullptr;
+    QString ApplicationName;
+    // The file it writes, whose growth shows it at work.
+    QString Output;
+    // Called every tenth of a second with the bytes written; false cancels the run.
+    std::function<bool(qint64)> Tick;
+};
+
+// Runs a client tool with an argument list (no shell); stdout goes to outputFile when given. The caller's thread
+// waits for it a tenth of a second at a time, calling the tick in between. Raises with the tool's own error text
+// when it fails, EAbort when the tick cancelled it. A tool working on a server is given up when it shows no sign
+// of progress for as long as the program gives a silent server: its output does not grow, it uses no processor
+// time and its session on the server neither runs a statement nor starts another. A server that answers and a
+// tool at work are given the tool's full time.
 void RunPgTool(const QString &tool, const QStringList &arguments, const TPgToolEnvironment &env,
-               const QString &outputFile = QString(), const QSqlDatabase *server = nullptr)
+               const QString &outputFile = QString(), const TToolWatch &watch = {})
 {
     const QString program = FindPgTool(tool);
     if (program.isEmpty())
         throw EDatabaseError(QStringLiteral("The program %1 is not installed").arg(tool));
     QProcess process;
     process.setProcessEnvironment(env.Env());
-    // What the tools write holds password hashes: nobody but the owner may read it.
-    process.setChildProcessModifier([] { ::umask(077); });
+    // What the tools write holds password hashes: nobody but the owner may read it. The tool ends with the program,
+    // so a killed program leaves no tool writing on.
+    process.setChildProcessModifier([] {
+        ::umask(077);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
     if (!outputFile.isEmpty())
         process.setStandardOutputFile(outputFile, QIODevice::Truncate);
-    process.start(program, arguments);
-    if (!process.waitForStarted())
-        throw EDatabaseError(QStringLiteral("The program %1 could not be started").arg(tool));
-    QElapsedTimer running;
-    running.start();
-    const int look = int(ServerWaitLimits().Quiet.count());
-    while (!process.waitForFinished(server ? look : kToolTimeoutMs)) {
-        const bool timedOut = !server || running.elapsed() >= kToolTimeoutMs;
-        if (timedOut || !ServerAnswers(*server)) {
-            process.kill();
-            process.waitForFinished();
-            throw EDatabaseError(timedOut ? QStringLiteral("The program %1 did not finish").arg(tool)
-                                          : ServerDidNotAnswer(*server));
+    const auto stopProcess = [&process] {
+        process.kill();
+        process.waitForFinished();
+    };
+    std::unique_ptr<TSessionWatch> session;
+    if (watch.Server)
+        session = std::make_unique<TSessionWatch>(*watch.Server, watch.ApplicationName);
+    // The watch's thread is let go only once its look has ended, however long the server takes for it; the caller
+    // goes on being told meanwhile.
+    const auto endWatch = [&](bool endSession) {
+        if (!session)
+            return;
+        session->Stop(endSession);
+        while (!session->Ended()) {
+            if (watch.Tick)
+                watch.Tick(QFileInfo(watch.Output).size());
+            std::this_thread::sleep_for(kTick);
         }
+        session.reset();
+    };
+    process.start(program, arguments);
+    if (!process.waitForStarted()) {
+        endWatch(false);
+        throw EDatabaseError(QStringLiteral("The program %1 could not be started").arg(tool));
     }
+    const Clock::time_point started = Clock::now();
+    Clock::time_point lastSign = started;
+    qint64 lastSize = -1;
+    long long lastTicks = -1;
+    int lastLook = 0;
+    QString lastActivity;
+    QString failure;
+    bool cancelled = false;
+    while (!process.waitForFinished(int(kTick.count()))) {
+        const qint64 size = watch.Output.isEmpty() ? 0 : QFileInfo(watch.Output).size();
+        if (watch.Tick && !watch.Tick(size)) {
+            cancelled = true;
+            break;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now - started >= milliseconds(kToolTimeoutMs)) {
+            failure = QStringLiteral("The program %1 did not finish").arg(tool);
+            break;
+        }
+        if (!session)
+            continue;
+        const long long ticks = ProcessorTicks(process.processId());
+        bool sign = size != lastSize || ticks != lastTicks;
+        lastSize = size;
+        lastTicks = ticks;
+        const TSessionSeen seen = session->Seen();
+        if (seen.Looks != lastLook) {
+            lastLook = seen.Looks;
+            if (seen.Found) {
+                sign = sign || seen.AtWork || seen.Activity != lastActivity;
+                lastActivity = seen.Activity;
+            }
+        }
+        if (sign) {
+            lastSign = now;
+            continue;
+        }
+        const TServerWaitLimits limits = ServerWaitLimits();
+        if (now - lastSign < limits.Quiet + limits.Look)
+            continue;
+        // Silent past the bound: the server answered meanwhile, so it is the tool's own connection that is stuck;
+        // or it did not.
+        const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(now - lastSign).count();
+        if (seen.At > lastSign)
+            failure =
+                QStringLiteral("The connection of %1 to the database server %2 made no progress for %3 seconds "
+                               "although the server answers, so the backup was given up%4. Please try again; "
+                               "if it happens again, check the network between this computer and the server.")
+                    .arg(tool, ServerKeyOf(*watch.Server))
+                    .arg(seconds)
+                    .arg(seen.Found
+                             ? QStringLiteral(" (its session was %1)").arg(lastActivity.section(QLatin1Char('|'), 0, 0))
+                             : QString());
+        else
+            failure = ServerDidNotAnswer(*watch.Server) +
+                      (seen.Why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(seen.Why.trimmed()));
+        break;
+    }
+    if (cancelled || !failure.isEmpty()) {
+        stopProcess();
+        endWatch(true);
+        if (cancelled)
+            throw EAbort(QStringLiteral("The %1 was cancelled.")
+                             .arg(watch.Server ? QStringLiteral("backup") : QStringLiteral("restore")));
+        throw EDatabaseError(failure);
+    }
+    endWatch(false);
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         const QString err = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
         throw EDatabaseError(err.isEmpty() ? QStringLiteral("%1 failed").arg(tool) : err);
     }
 }
 
-void BackupPostgres(QSqlDatabase &db, const QString &partial)
+// A name no other session has, by which the dump's session is found among the server's.
+QString DumpApplicationName()
+{
+    return UdlProductName() +
+           QStringLiteral(" backup %1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
+// A value for the client library's connection text, quoted.
+QString ConninfoValue(QString value)
+{
+    value.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + value + QLatin1Char('\'');
+}
+
+void BackupPostgres(QSqlDatabase &db, const QString &partial, const std::function<bool(qint64)> &tick)
 {
     TPgToolEnvironment env(db);
+    TToolWatch watch;
+    watch.Server = &db;
+    watch.ApplicationName = DumpApplicationName();
+    watch.Output = partial;
+    watch.Tick = tick;
     // Row inserts rather than COPY, so the restore can run the archive through the program's own connection.
     // The connection options that bound the program's own waits hold for the dump's connection as well.
     RunPgTool(QStringLiteral("pg_dump"),
               {QStringLiteral("-Fc"), QStringLiteral("--inserts"), QStringLiteral("--rows-per-insert=500"),
-               QStringLiteral("--no-password"), QStringLiteral("--dbname=") + ServerKeepaliveOptions(),
+               QStringLiteral("--no-password"),
+               QStringLiteral("--dbname=") + ServerKeepaliveOptions() + QStringLiteral(" application_name=") +
+                   ConninfoValue(watch.ApplicationName),
                QStringLiteral("-f"), partial},
-              env, QString(), &db);
+              env, QString(), watch);
 }
 
 // The restore script of an archive: the statements to run, without the client's own meta-commands.
-QString PostgresRestoreScript(const QSqlDatabase &db, const QString &file)
+QString PostgresRestoreScript(const QSqlDatabase &db, const QString &file, const TRestoreProgress &progress)
 {
+    TToolWatch watch;
+    watch.Tick = [&progress](qint64) {
+        if (progress)
+            progress();
+        return true;
+    };
     if (!QFileInfo(file).isFile())
         throw EDatabaseError(QStringLiteral("The backup file %1 does not exist").arg(file));
     TPgToolEnvironment env(db);
@@ -247,7 +699,7 @@ QString PostgresRestoreScript(const QSqlDatabase &db, const QString &file)
         throw EDatabaseError(QStringLiteral("Cannot create a temporary folder"));
     const QString list = dir.filePath(QStringLiteral("toc.txt"));
     try {
-        RunPgTool(QStringLiteral("pg_restore"), {QStringLiteral("-l"), file}, env, list);
+        RunPgTool(QStringLiteral("pg_restore"), {QStringLiteral("-l"), file}, env, list, watch);
     } catch (const EDatabaseError &) {
         throw EDatabaseError(QStringLiteral("The file %1 is not a backup of this program's database").arg(file));
     }
@@ -259,7 +711,7 @@ QString PostgresRestoreScript(const QSqlDatabase &db, const QString &file)
     RunPgTool(QStringLiteral("pg_restore"),
               {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--no-owner"),
                QStringLiteral("--no-privileges"), QStringLiteral("-f"), QStringLiteral("-"), file},
-              env, sqlFile);
+              env, sqlFile, watch);
     QFile script(sqlFile);
     if (!script.open(QIODevice::ReadOnly))
         throw EDatabaseError(QStringLiteral("Cannot read the restore script"));
@@ -294,7 +746,7 @@ void RestorePostgres(QSqlDatabase &db, const QString &file, const TRestoreProgre
 {
     if (InTransaction(db))
         throw EDatabaseError(QStringLiteral("The database cannot be restored inside a transaction"));
-    const QString script = PostgresRestoreScript(db, file);
+    const QString script = PostgresRestoreScript(db, file, progress);
     const QStringList statements = TSqlDialect::ForDatabase(db).SplitStatements(script);
     QSqlQuery q(db);
     QString failure;
@@ -372,7 +824,8 @@ QString BackupDatabaseName(const QSqlDatabase &db)
     return db.databaseName();
 }
 
-TBackupInfo BackupDatabase(QSqlDatabase &db, const QString &folder, const QString &fileName, const QString &description)
+TBackupInfo BackupDatabase(QSqlDatabase &db, const QString &folder, const QString &fileName, const QString &description,
+                           const TBackupProgress &progress)
 {
     if (!db.isOpen())
         throw EDatabaseError(QStringLiteral("The database connection is not open"));
@@ -381,6 +834,7 @@ TBackupInfo BackupDatabase(QSqlDatabase &db, const QString &folder, const QStrin
         throw EDatabaseError(QStringLiteral("No backup file name was given"));
     if (!QDir().mkpath(folder))
         throw EDatabaseError(QStringLiteral("Cannot create the backup folder %1").arg(folder));
+    RemoveBackupLeftovers(folder);
     TBackupInfo info;
     info.FileName = QDir(folder).filePath(bare);
     info.ServerName = ServerNameOf(db);
@@ -392,6 +846,9 @@ TBackupInfo BackupDatabase(QSqlDatabase &db, const QString &folder, const QStrin
     const QString partial = PartialName(info.FileName);
     const QString iniName = InfoFileOf(info.FileName);
     const QString iniPartial = PartialName(iniName);
+    const auto tick = [&progress, &partial](qint64 written) { return !progress || progress(written); };
+    const auto tickHere = [&] { return tick(QFileInfo(partial).size()); };
+    std::unique_ptr<TInUseMark> inUse;
     // The backup and its description are both whole before either takes its name, so a full disk or a kill
     // leaves the earlier backup of the name listed as it was; half a backup holds password hashes and goes.
     try {
@@ -399,10 +856,11 @@ TBackupInfo BackupDatabase(QSqlDatabase &db, const QString &folder, const QStrin
         // permissions of the empty file made here.
         QFile::remove(partial);
         CreatePrivateFile(partial);
+        inUse = std::make_unique<TInUseMark>(partial);
         if (IsSqlite(db))
-            BackupSqlite(db, partial);
+            BackupSqlite(db, partial, tickHere);
         else
-            BackupPostgres(db, partial);
+            BackupPostgres(db, partial, tick);
         info.BackupFinish = QDateTime::currentDateTime();
         info.BackupSize = QFileInfo(partial).size();
         QFile::remove(iniPartial);
@@ -417,15 +875,42 @@ TBackupInfo BackupDatabase(QSqlDatabase &db, const QString &folder, const QStrin
         ini.WriteString(kInfoSection, QStringLiteral("Name"), info.BackupsetName);
         ini.WriteString(kInfoSection, QStringLiteral("Description"), info.Description);
         ini.UpdateFile();
-    } catch (const std::exception &e) {
+    } catch (const EAbort &) {
         QFile::remove(partial);
         QFile::remove(iniPartial);
+        throw;
+    } catch (const std::exception &e) {
+        // Asked before the unfinished copy goes, which frees what it took.
+        const bool full = dynamic_cast<const EDiskFull *>(&e) || QStorageInfo(folder).bytesFree() < kFullDiskBytes;
+        QFile::remove(partial);
+        QFile::remove(iniPartial);
+        if (full)
+            throw EDatabaseError(QStringLiteral("The backup file %1 could not be written: the disk that holds the "
+                                                "folder %2 is full. Please make room on it and back up again.")
+                                     .arg(info.FileName, QDir::toNativeSeparators(folder)));
         throw EDatabaseError(QStringLiteral("The backup file %1 could not be written: %2")
                                  .arg(info.FileName, QString::fromUtf8(e.what())));
     }
     ReplaceFile(partial, info.FileName);
     ReplaceFile(iniPartial, iniName);
     return info;
+}
+
+void RemoveBackupLeftovers(const QString &folder)
+{
+    const QDir dir(folder);
+    for (const QFileInfo &fi : dir.entryInfoList({QLatin1Char('*') + kPartialSuffix}, QDir::Files | QDir::Hidden)) {
+        const QString file = fi.absoluteFilePath();
+        // A finished backup the user named so is listed by its description beside it.
+        if (QFileInfo::exists(InfoFileOf(file)))
+            continue;
+        // A description is written while its backup's unfinished copy is still in use.
+        const QString iniEnd = QStringLiteral(".ini") + kPartialSuffix;
+        const QString owner = file.endsWith(iniEnd) ? file.chopped(iniEnd.size()) + kPartialSuffix : file;
+        if ((QFileInfo::exists(owner) && PartialInUse(owner)) || !LooksLikeBackupPart(file))
+            continue;
+        QFile::remove(file);
+    }
 }
 
 QList<TBackupInfo> ListBackups(const QString &folder, const QString &databaseName)

@@ -32,18 +32,30 @@ QString CleanBackupName(const QString &typed);
 // The name a database is known by in backups: the file's base name (embedded) or the database name (server).
 QString BackupDatabaseName(const QSqlDatabase &db);
 
+// Told on the caller's thread, about ten times a second while a backup runs, how many bytes of the backup are
+// written so far; answering false cancels the backup.
+using TBackupProgress = std::function<bool(qint64 written)>;
+
 // Writes a full backup of the connection's database to folder/fileName (an earlier file of that name is
 // replaced only once the new backup is complete) with its description file, and returns what was recorded.
-// Raises EDatabaseError with the reason when the backup cannot be made.
-TBackupInfo BackupDatabase(QSqlDatabase &db, const QString &folder, const QString &fileName,
-                           const QString &description);
+// The copy is made on a thread or in a process of its own, so the caller's thread only waits for it between
+// calls of progress. The server's dump tool is watched as the program's own connections are: when neither its
+// output, nor its own work, nor its session on the server moves for the program's bound on a silent server, it
+// is ended. Raises EDatabaseError with the reason when the backup cannot be made (a full disk is said as
+// such), EAbort when progress cancelled it; no part of the new backup is left behind either way.
+TBackupInfo BackupDatabase(QSqlDatabase &db, const QString &folder, const QString &fileName, const QString &description,
+                           const TBackupProgress &progress = {});
+// Removes what backups that were killed left in folder (their unfinished copies, each a whole database), leaving
+// alone those still being written by a running program and every file of another name.
+void RemoveBackupLeftovers(const QString &folder);
 // The backups recorded in folder, newest finish first; an empty database name lists every database's.
 QList<TBackupInfo> ListBackups(const QString &folder, const QString &databaseName = QString());
 // The backups of the connection's database alone: its name on its server, in its own kind of file (an embedded
 // database and a server one may share a name and a folder).
 QList<TBackupInfo> ListBackups(const QString &folder, const QSqlDatabase &of);
 
-// Called while the restore holds the database (tests look at other connections then; the dialog repaints).
+// Called while the restore holds the database (tests look at other connections then; the dialog repaints), and
+// about ten times a second while the client tool reads the backup file.
 using TRestoreProgress = std::function<void()>;
 // Replaces the content of the connection's database by the backup. The backup is checked first (it must be a
 // complete backup of this program's schema); other sessions cannot write (embedded) or reach the tables

@@ -6,9 +6,11 @@
 #include "data/User.h"
 #include "data/dmTHADOData.h"
 #include "shell/FormBuilder.h"
+#include "shell/QtPrompts.h"
 #include "shell/UIHelpers.h"
 #include "shell/ViewFile.h"
 #include "util/DateTime.h"
+#include "util/Exceptions.h"
 #include "util/OvPaths.h"
 
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
@@ -314,16 +317,35 @@ void TfrmMaintainDatabase::Backup()
     if (name.isEmpty())
         return;
     SetOptionsEnabled(false);
+    // The copy is made beside the window's thread: the windows answer throughout and the user may cancel.
+    TQtPrompts prompts(this);
+    const QString text = QStringLiteral("Backing up the database to %1").arg(name);
+    // Arrow cursor over the progress window, whose Cancel is to be pressed.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
     try {
         const QString description = QStringLiteral("Backup of ") + GetCompanyName() + QLatin1Char(' ') +
                                     GetProductName() + QStringLiteral(", ") +
                                     FormatDateTime(QStringLiteral("dd mmmm yyyy, hh:nn"), Now());
-        const TBackupInfo info = BackupDatabase(db, fBackupFolder, name, description);
+        TPromptProgress shown(prompts, text, 0, true);
+        const TBackupInfo info = BackupDatabase(db, fBackupFolder, name, description, [&](qint64 written) {
+            prompts.Progress(QStringLiteral("%1 (%2 written)").arg(text, QLocale().formattedDataSize(written)));
+            DialogService().ProcessEvents();
+            return !prompts.Cancelled();
+        });
+        QApplication::restoreOverrideCursor();
         MessageDlg(QStringLiteral("Database backed up to file\r\n") + info.FileName, mtInformation, 0, mbOK);
+    } catch (const EAbort &) {
+        QApplication::restoreOverrideCursor();
+        MessageDlg(QStringLiteral("The backup was cancelled; no backup file was written."), mtInformation, 0, mbOK);
+        fStayOpen = true;
     } catch (const std::exception &e) {
-        MessageDlg(QStringLiteral("The database could not be backed up to a file located on the server: ") +
-                       QString::fromUtf8(e.what()),
-                   mtError, 0, mbOK);
+        QApplication::restoreOverrideCursor();
+        // The embedded database's backups are files of this computer, not of a server.
+        const QString where = TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::SQLite
+                                  ? QStringLiteral("The database could not be backed up to the file: ")
+                                  : QStringLiteral("The database could not be backed up to a file located on the "
+                                                   "server: ");
+        MessageDlg(where + QString::fromUtf8(e.what()), mtError, 0, mbOK);
         fStayOpen = true;
     }
     SetOptionsEnabled(true);

@@ -78,7 +78,7 @@ bool TDefinedExamImport::LookUpBankQuestions(const QString &bankName, const QStr
                 TExamQn source;
                 source.SetBankName(bankName);
                 source.SetBankQnNo(m.fBankQnNo);
-                m.fOnFile = source.GetPartialQn(&question, 8);
+                m.fOnFile = LookUpBankQuestion(source, &question, 8);
             }
         }
         if (m.fOnFile) {
@@ -174,7 +174,7 @@ TStatsImportOutcome TDefinedExamImport::Import(int examNumber, const QString &ex
             TExamQn source;
             source.SetBankName(m.fBankName);
             source.SetBankQnNo(m.fBankQnNo);
-            if (!source.GetPartialQn(question.get(), 10)) {
+            if (!LookUpBankQuestion(source, question.get(), 10)) {
                 outcome.NotFound << QStringLiteral("%1 %2").arg(d.QuestionLabel).arg(m.fBankQnNo);
                 question.reset();
                 continue;
@@ -221,7 +221,7 @@ TStatsImportOutcome TDefinedExamImport::Import(int examNumber, const QString &ex
                 TExamQn source;
                 source.SetBankName(m.fBankName);
                 source.SetBankQnNo(m.fBankQnNo);
-                source.GetPartialQn(again.get(), 10);
+                LookUpBankQuestion(source, again.get(), 10);
                 writer.Add(std::move(question), std::move(stats), outcome);
                 question = std::move(again);
             }

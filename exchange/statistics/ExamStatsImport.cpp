@@ -16,6 +16,7 @@
 #include "shell/MainFormIntf.h"
 #include "shell/QtPrompts.h"
 #include "shell/UIHelpers.h"
+#include "util/Exceptions.h"
 #include "util/OvPathFunctions.h"
 
 #include <QFile>
@@ -61,7 +62,16 @@ bool ImportFile(QFile &file, const TStatsTarget &target, const TExamImportReques
         }
     }
     import.ReadImportQuestions();
-    if (!import.CheckImportQuestions()) {
+    bool agreed = false;
+    try {
+        agreed = import.CheckImportQuestions();
+    } catch (const EDatabaseError &e) {
+        // Questions that could not be looked up are not missing: there is nothing to import anyway.
+        Status(QStringLiteral("Import Failed"));
+        Ask(e.Message() + QStringLiteral("\nNothing was imported."), mtError, QString(), mbOK);
+        return false;
+    }
+    if (!agreed) {
         if (Ask(QStringLiteral("Discrepancies Found. Print Report?"), mtError, HelpReport, mbYes | mbNo | mbHelp) ==
             mrYes) {
             TReportSystem report;

@@ -1,6 +1,7 @@
 #include "exchange/statistics/OldImport.h"
 #include "exchange/delivery/FCtoTHPreview.h"
 #include "shell/DialogService.h"
+#include "util/Exceptions.h"
 
 #include "data/Defaults.h"
 #include "document/PrintSetup.h"
@@ -223,7 +224,15 @@ void TfrmOldImport::fraButtonsbtnOKClick()
             Form->cbxBanks->setEnabled(false);
         }
     } enableAgain{this};
-    const bool found = fImport->LookUpBankQuestions(fCurrentBank->FileName(), fCurrentBank->Name());
+    bool found = false;
+    try {
+        found = fImport->LookUpBankQuestions(fCurrentBank->FileName(), fCurrentBank->Name());
+    } catch (const EDatabaseError &e) {
+        // Questions that could not be looked up are not missing: there is nothing to import anyway.
+        Status(QStringLiteral("Import Failed"));
+        MessageDlg(e.Message() + QStringLiteral("\nNothing was imported."), mtError, 0, mbOK);
+        return;
+    }
     const bool agree = fImport->CheckDefinedQuestions() && found;
     if (!agree) {
         if (MessageDlg(QStringLiteral("Discrepancies Found. Print Report?"), mtError, 0, mbYes | mbNo) == mrYes) {

@@ -11,6 +11,7 @@
 #include "model/BaseQuestion.h"
 #include "model/EMQuestion.h"
 #include "model/MTFQuestion.h"
+#include "model/ModelError.h"
 #include "model/OSCEStation.h"
 #include "model/Question.h"
 #include "model/QuestionStore.h"
@@ -24,6 +25,7 @@
 #include "model/exam/ExamQnList.h"
 #include "model/exam/ExamStore.h"
 #include "util/DateTime.h"
+#include "util/Exceptions.h"
 #include "util/SysUtils.h"
 
 #include <QIODevice>
@@ -398,7 +400,7 @@ void TExamStatsImport::BuildExamQuestionMaps(int examNo)
                 loaded = question != nullptr;
             } else {
                 question = std::make_shared<TQuestion>();
-                loaded = eq->GetPartialQn(question.get(), llAnswerKeys);
+                loaded = LookUpBankQuestion(*eq, question.get(), llAnswerKeys);
             }
             previousBank = e.fBankName;
             previousNumber = e.fBankQnNo;
@@ -571,7 +573,51 @@ std::vector<TMapPair> TExamStatsImport::MatchPairs()
     return pairs;
 }
 
+namespace
+{
+
+QString NotCheckedPrefix()
+{
+    return QStringLiteral("The %1s of the file could not be checked: ").arg(Defaults->QuestionLabel);
+}
+
+} // namespace
+
+QString QuestionsNotCheckedText(const QString &reason)
+{
+    const QString lost = QStringLiteral("The connection to the database was lost");
+    if (reason.startsWith(lost, Qt::CaseInsensitive))
+        return NotCheckedPrefix() + QStringLiteral("the connection to the database was lost") + reason.mid(lost.size());
+    if (reason.contains(lost, Qt::CaseInsensitive) || !MainConnection().isOpen())
+        return NotCheckedPrefix() + QStringLiteral("the connection to the database was lost: ") + reason;
+    return NotCheckedPrefix() + reason;
+}
+
+bool LookUpBankQuestion(TExamQn &source, TQuestion *question, int level)
+{
+    ClearLastError();
+    if (source.GetPartialQn(question, level))
+        return true;
+    // A read that failed is told apart from a question that is not there.
+    const QString failure = LastError();
+    ClearLastError();
+    if (!failure.isEmpty())
+        throw EDatabaseError(QuestionsNotCheckedText(failure));
+    return false;
+}
+
 bool TExamStatsImport::CheckImportQuestions()
+{
+    try {
+        return CheckQuestionsAgainstBanks();
+    } catch (const EDatabaseError &e) {
+        if (e.Message().startsWith(NotCheckedPrefix()))
+            throw;
+        throw EDatabaseError(QuestionsNotCheckedText(e.Message()));
+    }
+}
+
+bool TExamStatsImport::CheckQuestionsAgainstBanks()
 {
     // The look-ups read together: on the embedded database the file is locked and checked once for them all.
     TReadTransaction reads(MainConnection());
@@ -898,7 +944,7 @@ void TExamStatsImport::ImportSection(qint64 start, IPrompts &prompts, TStatsWrit
             source.SetBankName(bank);
             source.SetBankQnNo(number);
             source.SetCurrentBank(Bank(bank));
-            if (number == 0 || !source.GetPartialQn(question.get(), llAnswerKeys)) {
+            if (number == 0 || !LookUpBankQuestion(source, question.get(), llAnswerKeys)) {
                 outcome.NotFound << QuestionName(bank, number);
                 continue;
             }

@@ -168,6 +168,7 @@ public:
     void ClearImportMatches();
 
 private:
+    bool CheckQuestionsAgainstBanks();
     void BuildExamQuestionMaps(int examNo);
     // Whether the blocks' examination question numbers say which examination question each belongs to.
     bool FileNumbersExamQuestions() const;
@@ -201,6 +202,14 @@ std::map<int, std::shared_ptr<TQuestion>> LoadAnswerKeys(const QString &bank, co
 // station that gives no statistics (header, preparation, rest).
 bool FillMapFromQuestion(TQuestionMap &map, const TQuestion &question, const std::vector<int> &chosenItems,
                          TQuestionStyle examStyle);
+
+class TExamQn;
+// What a check of the file's questions against their banks says when it could not read them: that they could not be
+// checked, and why (a lost connection named as such), never that they are not in their bank.
+QString QuestionsNotCheckedText(const QString &reason);
+// Loads the bank question of an examination question at the level given for the import: false when it is not in
+// its bank. A look-up that could not read raises EDatabaseError with QuestionsNotCheckedText.
+bool LookUpBankQuestion(TExamQn &source, TQuestion *question, int level);
 
 // The difference of a pair: examination map e, import map m, the answer expected of m.
 int MapDifference(const TQuestionMap &e, const TQuestionMap &m, const QString &expected);

@@ -322,7 +322,10 @@ TEST_P(QuestionChild, ATableThatCannotBeReadIsReportedAndLeavesTheListEmpty)
     fView->UpdateQuestions(2, true, true);
     EXPECT_TRUE(Listed().isEmpty());
     ASSERT_EQ(dialogs.RequestsOf(TScriptedDialogService::TKind::Message).size(), 1u);
-    EXPECT_EQ(dialogs.Last().Text, "Cannot open Question tables.");
+    // With the reason, so that a lost connection is told from missing tables.
+    EXPECT_TRUE(dialogs.Last().Text.startsWith("Cannot open Question tables.\n\n"))
+        << dialogs.Last().Text.toStdString();
+    EXPECT_GT(dialogs.Last().Text.size(), QString("Cannot open Question tables.\n\n").size());
     EXPECT_TRUE(fView->isEnabled());
 }
 

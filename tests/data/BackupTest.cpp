@@ -6,9 +6,12 @@
 #include "tests/dbsupport/DbTestEnv.h"
 #include "util/Exceptions.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -260,6 +263,163 @@ TEST_P(BackupRestoreTest, ABackupOntoAFullDiskIsRefusedAndKeepsTheEarlierOneWhol
     const QList<TBackupInfo> listed = ListBackups(fFolder);
     ASSERT_EQ(listed.size(), 1);
     EXPECT_EQ(listed[0].Description, "first");
+}
+
+// Another workstation holds the database (embedded) or a table of it (server) until released, so that a backup
+// started meanwhile waits inside its copy, the server's dump tool in its own session.
+class THeldDatabase
+{
+public:
+    THeldDatabase(QSqlDatabase other, bool embedded) : fOther(std::move(other))
+    {
+        QSqlQuery q(fOther);
+        fHeld = embedded ? q.exec("BEGIN EXCLUSIVE")
+                         : q.exec("BEGIN") && q.exec("LOCK TABLE banks IN ACCESS EXCLUSIVE MODE");
+    }
+    ~THeldDatabase() { Release(); }
+    THeldDatabase(const THeldDatabase &) = delete;
+    THeldDatabase &operator=(const THeldDatabase &) = delete;
+    bool Held() const { return fHeld; }
+    void Release()
+    {
+        if (fHeld)
+            QSqlQuery(fOther).exec("ROLLBACK");
+        fHeld = false;
+    }
+
+private:
+    QSqlDatabase fOther;
+    bool fHeld = false;
+};
+
+QStringList FilesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// Cancelled while the copy waits inside: the backup ends at once and leaves no file, not even its unfinished copy.
+TEST_P(BackupRestoreTest, ACancelledBackupEndsAndLeavesNoFile)
+{
+    BackupDatabase(Db(), fFolder, "earlier.bak", QString());
+    THeldDatabase held(OpenSecondConnection(), IsSQLite());
+    ASSERT_TRUE(held.Held());
+    int calls = 0;
+    QElapsedTimer took;
+    took.start();
+    EXPECT_THROW(BackupDatabase(Db(), fFolder, "cancelled.bak", QString(),
+                                [&](qint64) {
+                                    ++calls;
+                                    // The embedded copy waits for the lock, which no cancel interrupts.
+                                    if (IsSQLite())
+                                        held.Release();
+                                    return false;
+                                }),
+                 EAbort);
+    EXPECT_GE(calls, 1);
+    EXPECT_LT(took.elapsed(), 5000);
+    EXPECT_EQ(FilesIn(fFolder), QStringList({"earlier.bak", "earlier.bak.ini"}));
+}
+
+// Runs a backup into the folder once the test, told "attached", has taken hold of the database and answered a line:
+// it writes "writing" once the backup is under way and then waits there until it is killed.
+TH_TEST_CHILD(BackupUntilKilled)
+{
+    try {
+        AttachChildDatabase(arguments);
+        std::printf("attached\n");
+        std::fflush(stdout);
+        char line[16];
+        if (!std::fgets(line, sizeof line, stdin))
+            return 1;
+        BackupDatabase(dmTHADOData->dbADOMain, arguments.value(2), "killed.bak", QString(), [](qint64) {
+            std::printf("writing\n");
+            std::fflush(stdout);
+            for (;;)
+                ::pause();
+            return true;
+        });
+        std::printf("done\n");
+        return 0;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "backup helper: %s\n", e.what());
+        return 1;
+    }
+}
+
+// The unfinished copy of a backup whose program was killed is a whole database: the next backup removes it, and
+// nothing else, while one that a running program still writes stays.
+TEST_P(BackupRestoreTest, WhatAKilledBackupLeftGoesAtTheNextBackupAndNothingElseDoes)
+{
+    ASSERT_TRUE(QDir().mkpath(fFolder));
+    // A finished backup the user named like an unfinished one, and a file of the user's own.
+    BackupDatabase(Db(), fFolder, "mine.partial", QString());
+    ASSERT_TRUE(testsupport::WriteFileBytes(QDir(fFolder).filePath("notes.partial"), "the user's notes"));
+    const QStringList before = FilesIn(fFolder);
+
+    std::unique_ptr<QProcess> helper =
+        testsupport::StartTestChild("BackupUntilKilled", ChildDatabaseArguments() << fFolder);
+    ASSERT_TRUE(helper);
+    ASSERT_EQ(testsupport::WaitForLine(*helper, {"attached"}), "attached");
+    THeldDatabase held(OpenSecondConnection(), IsSQLite());
+    ASSERT_TRUE(held.Held());
+    helper->write("go\n");
+    ASSERT_EQ(testsupport::WaitForLine(*helper, {"writing", "done"}), "writing");
+    ASSERT_TRUE(FilesIn(fFolder).contains("killed.bak.partial"));
+    // Still being written: left alone.
+    RemoveBackupLeftovers(fFolder);
+    EXPECT_TRUE(FilesIn(fFolder).contains("killed.bak.partial"));
+
+    helper->kill();
+    helper->waitForFinished(30000);
+    held.Release();
+    ASSERT_TRUE(FilesIn(fFolder).contains("killed.bak.partial"));
+    BackupDatabase(Db(), fFolder, "next.bak", QString());
+    QStringList expected = before;
+    expected << "next.bak"
+             << "next.bak.ini";
+    expected.sort();
+    EXPECT_EQ(FilesIn(fFolder), expected);
+}
+
+// Backs up the test's database into a folder that a small file system of its own fills (the helper runs in a mount
+// namespace of its own) and writes what the failure said.
+TH_TEST_CHILD(BackupOntoFullDisk)
+{
+    try {
+        AttachChildDatabase(arguments);
+        BackupDatabase(dmTHADOData->dbADOMain, arguments.value(2), "full.bak", QString());
+        std::printf("written\n");
+    } catch (const std::exception &e) {
+        std::printf("failed: %s\n", e.what());
+        std::printf("left: %s\n", qPrintable(QDir(arguments.value(2)).entryList(QDir::Files).join(',')));
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+TEST_P(BackupRestoreTest, ABackupOntoAFullDiskSaysTheDiskIsFull)
+{
+    const QString folder = TempPath("full");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QProcess helper;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TH_TEST_CHILD", "BackupOntoFullDisk");
+    helper.setProcessEnvironment(env);
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString script = "mount -t tmpfs -o size=8m tollhaven-full \"$1\" || exit 97\n"
+                           "dd if=/dev/zero of=\"$1/.filler\" bs=4k 2>/dev/null\n"
+                           "shift; exec \"$@\"\n";
+    helper.start("unshare",
+                 QStringList{"-rm", "sh", "-c", script, "sh", folder, QCoreApplication::applicationFilePath()}
+                     << ChildDatabaseArguments() << folder);
+    ASSERT_TRUE(helper.waitForFinished(60000));
+    if (helper.exitCode() == 97)
+        GTEST_SKIP() << "no file system of the test's own can be mounted here";
+    const QStringList lines = QString::fromUtf8(helper.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << lines.join(" / ").toStdString();
+    EXPECT_TRUE(lines[0].contains("the disk that holds the folder " + folder + " is full")) << lines[0].toStdString();
+    EXPECT_FALSE(lines[0].contains("server")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], "left: ") << "the full disk keeps no part of the backup";
 }
 
 TH_INSTANTIATE_DB_TEST(BackupRestoreTest);

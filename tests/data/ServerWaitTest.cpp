@@ -10,10 +10,14 @@
 #include "tests/dbsupport/ServerProxy.h"
 #include "util/Exceptions.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -184,6 +188,86 @@ TEST_F(ServerWait, ABackupOfASilentServerIsGivenUp)
     EXPECT_LT(backup.Seconds, 8.0);
     EXPECT_TRUE(backup.Failure.contains("did not answer in time")) << backup.Failure.toStdString();
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+}
+
+// The dump's own connection stops carrying anything while the server still takes new connections, as a middlebox
+// that lost its flow does: the backup is given up within the bound of a silent server, with the reason, and the
+// caller's thread (a window's) is told of it throughout, its timers firing.
+TEST_F(ServerWait, ABackupWhoseDumpConnectionFallsSilentIsGivenUpWhileTheCallerGoesOn)
+{
+    TLimits limits({milliseconds(1000), milliseconds(1000), milliseconds(10000)});
+    TServerProxy proxy(Host(), Port());
+    ASSERT_GT(proxy.Port(), 0);
+    QSqlDatabase db = OpenThrough("127.0.0.1", proxy.Port(), kName);
+    // A table of the test's own, held by another session, so that the dump waits for it inside its session.
+    const QString holderName = QStringLiteral("th_server_wait_holder");
+    QSqlDatabase holder = OpenThrough(Host(), Port(), holderName);
+    const QString table = QStringLiteral("th_backup_stall_%1").arg(QCoreApplication::applicationPid());
+    struct TDrop {
+        QString Name, Table;
+        ~TDrop()
+        {
+            {
+                QSqlDatabase d = QSqlDatabase::database(Name, false);
+                QSqlQuery q(d);
+                q.exec("ROLLBACK");
+                q.exec("DROP TABLE IF EXISTS " + Table);
+            }
+            CloseAndRemoveConnection(Name);
+        }
+    } drop{holderName, table};
+    QSqlQuery hold(holder);
+    ASSERT_TRUE(hold.exec("CREATE TABLE " + table + " (n integer)")) << hold.lastError().text().toStdString();
+    ASSERT_TRUE(hold.exec("BEGIN") && hold.exec("LOCK TABLE " + table + " IN ACCESS EXCLUSIVE MODE"));
+
+    int fired = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++fired; });
+    timer.start(50);
+    QElapsedTimer sinceStall;
+    int firedAtStall = 0;
+    qint64 longestGap = 0;
+    QElapsedTimer sinceCall;
+    sinceCall.start();
+    QTemporaryDir folder;
+    const TRun backup = Time([&] {
+        BackupDatabase(db, folder.path(), "stalled", QString(), [&](qint64) {
+            longestGap = std::max(longestGap, sinceCall.restart());
+            QCoreApplication::processEvents();
+            if (!sinceStall.isValid()) {
+                QSqlQuery waiting(holder);
+                if (waiting.exec(QStringLiteral("SELECT count(*) FROM pg_locks WHERE relation = '%1'::regclass AND "
+                                                "NOT granted")
+                                     .arg(table)) &&
+                    waiting.next() && waiting.value(0).toInt() > 0) {
+                    // The dump waits for the table: its connection falls silent, then the table is free.
+                    proxy.SetMode(TServerProxy::TMode::StallOpen);
+                    hold.exec("ROLLBACK");
+                    sinceStall.start();
+                    firedAtStall = fired;
+                }
+            }
+            return true;
+        });
+    });
+    ASSERT_TRUE(sinceStall.isValid()) << "the dump never waited for the table: " << backup.Failure.toStdString();
+    EXPECT_LT(sinceStall.elapsed(), 8000);
+    EXPECT_TRUE(backup.Failure.contains("made no progress")) << backup.Failure.toStdString();
+    EXPECT_TRUE(backup.Failure.contains("although the server answers")) << backup.Failure.toStdString();
+    EXPECT_LT(longestGap, 1000) << "the caller's thread was held";
+    EXPECT_GT(fired - firedAtStall, 10) << "the caller's timers stood still";
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    // The dump's session, which holds every table, is ended on the server too.
+    int sessions = -1;
+    for (int tries = 0; tries < 50 && sessions != 0; ++tries) {
+        QSqlQuery left(holder);
+        if (left.exec("SELECT count(*) FROM pg_stat_activity WHERE application_name ~ ' backup [0-9a-f]{16}$'") &&
+            left.next())
+            sessions = left.value(0).toInt();
+        if (sessions != 0)
+            QThread::msleep(100);
+    }
+    EXPECT_EQ(sessions, 0);
 }
 
 // The state of a connection's socket as the system sees it.

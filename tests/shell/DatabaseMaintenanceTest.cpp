@@ -6,12 +6,16 @@
 #include "data/UdlFile.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
+#include "shell/OvdButtons.h"
+#include "shell/PleaseWait.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/common/FakeServices.h"
 #include "tests/common/TestSupport.h"
 #include "tests/dbsupport/DbTestEnv.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -19,6 +23,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace
 {
@@ -312,6 +317,83 @@ TEST_P(MaintenanceDialogTest, AFailedRestoreSaysWhereTheFileWasAndLeavesTheBarSh
     EXPECT_FALSE(dlg->DatabaseRestored());
     auto *bar = dlg->findChild<QProgressBar *>("proUnlock");
     EXPECT_LT(bar->value(), bar->maximum());
+    EXPECT_TRUE(dlg->isVisible()) << "the dialog stays open after a failure";
+}
+
+// While the backup waits inside its copy (another workstation holds the database), its progress window is up and
+// the dialog's thread runs on; Cancel ends the backup and leaves no file.
+// Scripted dialogs that run a step of the test once the backup's name is answered, just before the backup starts.
+class TAfterNameDialogs : public TScriptedDialogService
+{
+public:
+    std::function<void()> AfterName;
+    bool InputQuery(const TInputRequest &request, QString &text) override
+    {
+        const bool answered = TScriptedDialogService::InputQuery(request, text);
+        if (AfterName)
+            AfterName();
+        return answered;
+    }
+};
+
+TEST_P(MaintenanceDialogTest, TheBackupRunsUnderAProgressWindowWhoseCancelEndsIt)
+{
+    QSqlDatabase other = OpenSecondConnection();
+    bool held = false;
+    TAfterNameDialogs script;
+    script.AnswerInput(true, "held.bak").AnswerMessage(mrOK);
+    // Held from the name on (the job's audit line is written before), so the copy waits inside.
+    script.AfterName = [&] {
+        QSqlQuery hold(other);
+        held = IsSQLite() ? hold.exec("BEGIN EXCLUSIVE")
+                          : hold.exec("BEGIN") && hold.exec("LOCK TABLE banks IN ACCESS EXCLUSIVE MODE");
+    };
+    QString shownText;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *wait = qobject_cast<TfrmPleaseWait *>(w);
+            if (!wait || !wait->isVisible() || !shownText.isEmpty())
+                continue;
+            shownText = wait->Text();
+            wait->grab().save(QDir::temp().filePath("backup-progress.png"));
+            QTest::mouseClick(wait->fraButtons->btnCancel, Qt::LeftButton);
+            // The embedded copy waits for the lock, which no cancel interrupts.
+            QSqlQuery(other).exec("ROLLBACK");
+        }
+    });
+    cancel.start(100);
+    auto dlg = NewDialog(&fAdmin);
+    Box(*dlg, "chkBackup")->setChecked(true);
+    ClickOK(*dlg);
+    QSqlQuery(other).exec("ROLLBACK");
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join("; ").toStdString();
+    EXPECT_TRUE(shownText.startsWith("Backing up the database to held.bak")) << shownText.toStdString();
+    const auto boxes = script.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, "The backup was cancelled; no backup file was written.");
+    EXPECT_TRUE(QDir(fFolder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(dlg->isVisible());
+}
+
+// The embedded database's backup is a file of this computer: a failure never says it is on a server.
+TEST_P(MaintenanceDialogTest, AFailedBackupSaysWhereTheFileWas)
+{
+    // The backup folder cannot be made: a file stands in its place.
+    ASSERT_TRUE(testsupport::WriteFileBytes(fFolder, "in the way"));
+    TScriptedDialogService script;
+    script.AnswerInput(true, "blocked.bak").AnswerMessage(mrOK);
+    auto dlg = NewDialog(&fAdmin);
+    Box(*dlg, "chkBackup")->setChecked(true);
+    ClickOK(*dlg);
+    const auto boxes = script.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Type, mtError);
+    EXPECT_EQ(boxes[0].Text, (IsSQLite() ? QString("The database could not be backed up to the file: ")
+                                         : QString("The database could not be backed up to a file located on the "
+                                                   "server: ")) +
+                                 "Cannot create the backup folder " + fFolder);
     EXPECT_TRUE(dlg->isVisible()) << "the dialog stays open after a failure";
 }
 

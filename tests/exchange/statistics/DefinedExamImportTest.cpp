@@ -263,6 +263,31 @@ TEST_P(DefinedExamImportTest, EveryLabelOfTheWindowShowsWholeFromItsFirstFrame)
     EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join(QStringLiteral("; ")).toStdString();
 }
 
+// The server is lost while the rows' bank questions are looked up: they are said to be unchecked, with the lost
+// connection named, never to be missing from their bank.
+TEST_P(DefinedExamImportTest, BankQuestionsThatCannotBeReadAreSaidUncheckedNeverNotFound)
+{
+    if (IsSQLite())
+        GTEST_SKIP() << "only a database server can be lost under the program";
+    QByteArray bytes = File();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    TDefinedExamImport import(buffer);
+    import.ReadFile();
+    SetServerAway(true);
+    QString why;
+    try {
+        const bool all = import.LookUpBankQuestions(QStringLiteral("BANKA"), QStringLiteral("Bank BANKA"));
+        ADD_FAILURE() << "looked up behind a lost server, all found: " << all;
+    } catch (const std::exception &e) {
+        why = QString::fromUtf8(e.what());
+    }
+    SetServerAway(false);
+    EXPECT_TRUE(why.startsWith("The Questions of the file could not be checked: the connection to the database was "
+                               "lost"))
+        << why.toStdString();
+}
+
 TH_INSTANTIATE_DB_TEST(DefinedExamImportTest);
 
 } // namespace

@@ -1003,6 +1003,29 @@ TEST_P(StatsImportTest, AServerGoneWhileTheStatisticsAreWrittenFailsAndTheImport
     EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[locks]"), 0);
 }
 
+// The server is lost when the file's questions are looked up in their banks: the check says they could not be
+// checked and why, and raises, so that no question is said not to be in its bank and no import is offered anyway.
+TEST_P(StatsImportTest, QuestionsThatCannotBeLookedUpAreSaidUncheckedNeverNotFound)
+{
+    if (IsSQLite())
+        GTEST_SKIP() << "only a database server can be lost under the program";
+    TRun run(File(), *fExam);
+    run.Import->CheckFile();
+    run.Import->ReadImportExam();
+    run.Import->ReadImportQuestions();
+    SetServerAway(true);
+    QString why;
+    try {
+        const bool agreed = run.Import->CheckImportQuestions();
+        ADD_FAILURE() << "checked behind a lost server, agreeing: " << agreed;
+    } catch (const std::exception &e) {
+        why = QString::fromUtf8(e.what());
+    }
+    SetServerAway(false);
+    EXPECT_TRUE(why.contains("could not be checked: the connection to the database was lost")) << why.toStdString();
+    EXPECT_FALSE(why.contains("not found")) << why.toStdString();
+}
+
 TH_INSTANTIATE_DB_TEST(StatsImportTest);
 
 } // namespace
