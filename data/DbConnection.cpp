@@ -212,13 +212,15 @@ bool ReopenLostConnection(const QSqlDatabase &db)
     QSqlDatabase connection(db);
     const bool hadTransaction = InTransaction(connection);
     const QString lost = QStringLiteral("The connection to the database was lost");
+    // No commit was sent for it, so none of it was saved, whatever became of the old session.
     const QString transactionLost = lost + QStringLiteral(" and has been opened again. The changes of the current "
-                                                          "transaction were lost: please repeat the last action.");
+                                                          "transaction were not saved: please repeat the last action.");
     // Statements and table layouts kept for the old session mean nothing to the new one.
     ForgetTransactionStatements(connection.connectionName());
     connection.close();
+    QString orphan;
     if (hadTransaction)
-        LoseTransactions(connection.connectionName(), transactionLost);
+        orphan = LoseTransactions(connection.connectionName(), transactionLost);
     try {
         // A server that let the last attempt run out of time is not tried again for a while: a window that runs
         // many statements would wait the connect timeout for each.
@@ -237,8 +239,12 @@ bool ReopenLostConnection(const QSqlDatabase &db)
     } catch (const EDatabaseError &) {
         // The connection stands; the locks are as another user's log-on left them.
     }
-    if (hadTransaction)
+    // The old session may still hold the transaction's locks until the server sees it gone, and a repeat of the
+    // last action would wait for them.
+    if (hadTransaction) {
+        EndOrphanedTransaction(connection, orphan);
         throw EDatabaseError(transactionLost);
+    }
     return true;
 }
 

@@ -31,7 +31,8 @@ void OpenConfigured(QSqlDatabase &db);
 void ApplyLibpqSettings(QSqlDatabase &db, const QString &settings);
 void CloseAndRemoveConnection(const QString &connectionName);
 // After a statement failed: a server connection that the server has ended (a restart, an administrator, the
-// network) is opened again, once. Returns true when the statement may run again; false when the connection
-// was not lost. The transaction that was open on it is gone: that raises EDatabaseError saying so, as does a
-// connection that cannot be opened again.
+// network) is opened again, once. Returns true when it was opened again; false when the connection was not lost.
+// Whether the failed statement may run again is the caller's to judge: only one that changes nothing may. The
+// transaction that was open on it is gone, never committed: that raises EDatabaseError saying its changes were
+// not saved, as does a connection that cannot be opened again.
 bool ReopenLostConnection(const QSqlDatabase &db);

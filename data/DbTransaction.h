@@ -1,10 +1,24 @@
 #pragma once
 // Transactions on one connection nest: the outermost begins a write transaction, inner ones are savepoints,
 // so a model object can save inside its caller's transaction and still undo only its own part.
+#include "util/Exceptions.h"
 #include <QSqlDatabase>
+#include <QString>
 
-// Returns the depth after beginning (1 for the outermost).
+// A change whose answer the connection lost, and whose outcome could not be learned afterwards: the server may
+// or may not have made it. Its message says so plainly, so that nobody repeats the change without looking.
+class EOutcomeUnknown : public EDatabaseError
+{
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
+// Returns the depth after beginning (1 for the outermost). On a server the outermost also learns the
+// transaction's id, so that a commit whose answer is lost can be looked up afterwards.
 int BeginTrans(QSqlDatabase &db);
+// When the connection to a server is lost with the commit's answer, the connection is opened again and the
+// server asked what became of the transaction: committed returns as a commit does; rolled back raises
+// EDatabaseError saying the changes were not saved; when that cannot be learned within the limit, EOutcomeUnknown.
 void CommitTrans(QSqlDatabase &db);
 void RollbackTrans(QSqlDatabase &db);
 int TransDepth(const QSqlDatabase &db);
@@ -48,5 +62,10 @@ bool InReadTransaction(const QSqlDatabase &db);
 // Drops the nesting count of a connection that is being closed.
 void ForgetTransactions(const QString &connectionName);
 // The server ended the connection with transactions open, so the server has undone them: the callers' rollbacks
-// of those levels do nothing more, and a commit of one raises EDatabaseError with the message.
-void LoseTransactions(const QString &connectionName, const QString &message);
+// of those levels do nothing more, and a commit of one raises EDatabaseError with the message. Returns the
+// server's id of the outermost transaction (empty when it is not known).
+QString LoseTransactions(const QString &connectionName, const QString &message);
+// On a connection opened again: a session of this program that the server still keeps with the transaction of the
+// id given (its connection lost in between) is ended, so that it lets go of what it holds and can never commit
+// later. Returns false when it could not be asked.
+bool EndOrphanedTransaction(const QSqlDatabase &db, const QString &transactionId);

@@ -3,6 +3,7 @@
 #include "data/UdlFile.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <atomic>
@@ -106,7 +107,8 @@ struct TLook {
     // The server took the look's connection and answered its statement.
     bool Answered = false;
     // The server answered, but refused the connection (too many sessions, say): it is there, but says nothing
-    // of the sessions.
+    // of the sessions. Told by the protocol: the server's error came with its code, or its bytes arrived before
+    // the connection failed; a server whose messages are in another language refuses alike.
     bool Refused = false;
     std::string Why;
     struct TSession {
@@ -129,20 +131,25 @@ TPgConn ConnectWithin(const TConninfo &info, Clock::time_point deadline, TLook &
         look.Why = "no memory for a connection";
         return {};
     }
+    // A refusal's message then carries the server's error code, which no translation changes.
+    PQsetErrorVerbosity(conn.get(), PQERRORS_VERBOSE);
+    bool heard = false;
     // Before the first poll the connection waits to write, as the client library's manual says.
     PostgresPollingStatusType status =
         PQstatus(conn.get()) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
     while (status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED) {
-        if (!WaitFor(PQsocket(conn.get()), status == PGRES_POLLING_READING ? POLLIN : POLLOUT, deadline)) {
+        const bool reading = status == PGRES_POLLING_READING;
+        if (!WaitFor(PQsocket(conn.get()), reading ? POLLIN : POLLOUT, deadline)) {
             look.Why = "no answer in time";
             return {};
         }
+        // Something came from the other end: its bytes, or its end of the connection.
+        heard = heard || reading;
         status = PQconnectPoll(conn.get());
     }
     if (status == PGRES_POLLING_FAILED) {
         look.Why = PQerrorMessage(conn.get());
-        // A refusal the server sent itself comes as its error message.
-        look.Refused = look.Why.find("FATAL") != std::string::npos;
+        look.Refused = heard || !ServerErrorCode(QString::fromStdString(look.Why)).isEmpty();
         return {};
     }
     return conn;
@@ -216,9 +223,13 @@ struct TWatched {
     int Own = -1;
     dev_t Device = 0;
     ino_t Inode = 0;
-    // The thread that uses the connection, and the server's process of the connection's session.
+    // The thread that uses the connection, and the server's process of the connection's session as the server
+    // itself names it (0 until it has), with the session's start. Behind a pooler, which makes up the process
+    // number it hands the client, the session the connection runs its statements in may change with each
+    // transaction; a session found with nothing to do then says nothing of the connection.
     pid_t Tid = 0;
     int Pid = 0;
+    bool Pooled = false;
     std::string Start;
     TConninfo Info;
     QString Server;
@@ -322,12 +333,15 @@ public:
         return fLastId;
     }
 
-    void SetStart(int id, const std::string &start)
+    void SetSession(int id, int pid, bool pooled, const std::string &start)
     {
         std::lock_guard<std::mutex> lock(fMutex);
         for (TWatched &w : fWatched)
-            if (w.Id == id)
+            if (w.Id == id) {
+                w.Pid = pid;
+                w.Pooled = pooled;
                 w.Start = start;
+            }
     }
 
 private:
@@ -403,17 +417,23 @@ private:
                 continue;
             }
             bool silent = false, giveUp = false;
+            const auto s = look.Sessions.find(w.Pid);
             if (look.Refused) {
                 w.NextLook = now + limits.Quiet;
             } else if (!look.Answered) {
                 silent = giveUp = true;
-            } else if (const auto s = look.Sessions.find(w.Pid);
-                       s == look.Sessions.end() ||
+            } else if (w.Pid == 0 || s == look.Sessions.end() ||
                        (!w.Start.empty() && !s->second.Start.empty() && s->second.Start != w.Start)) {
-                // The server no longer has the session: whatever holds the connection open is not the server.
-                giveUp = true;
+                // A session the server does not list under that number (a pooler's, or one whose number was not
+                // learnt) says nothing of the connection: it is left to the system's keepalive and user timeout.
+                w.IdleLooks = 0;
+                w.NextLook = now + limits.Quiet;
             } else if (s->second.State == "active" && s->second.WaitEvent != "ClientWrite") {
                 // At work on the statement: a long statement on a live server is never cut.
+                w.IdleLooks = 0;
+                w.NextLook = now + limits.Quiet;
+            } else if (w.Pooled) {
+                // Behind a pooler the statement may run in another of the server's sessions.
                 w.IdleLooks = 0;
                 w.NextLook = now + limits.Quiet;
             } else if (++w.IdleLooks >= 2) {
@@ -512,17 +532,32 @@ void WatchServerConnection(const QSqlDatabase &db)
     watched.Device = st.st_dev;
     watched.Inode = st.st_ino;
     watched.Tid = pid_t(::syscall(SYS_gettid));
-    watched.Pid = PQbackendPID(conn);
     watched.Info = ConninfoOf(conn, WatchApplicationName());
     watched.Server = ServerKeyOf(db);
     watched.Silent = ServerDidNotAnswer(db);
     const int id = TWatch::Get().Add(std::move(watched));
-    // The session's start tells it from a later one the server gives the same process number. Asked once the
-    // watch is on, so that a server that falls silent now is seen as well.
-    PGresult *start = PQexec(conn, "SELECT backend_start::text FROM pg_stat_get_activity(pg_backend_pid())");
-    if (PQresultStatus(start) == PGRES_TUPLES_OK && PQntuples(start) == 1)
-        TWatch::Get().SetStart(id, PQgetvalue(start, 0, 0));
-    PQclear(start);
+    // The session's process number as the server names it (the client library's is a pooler's own behind one),
+    // and its start, which tells it from a later one the server gives the same number. Asked once the watch is on,
+    // so that a server that falls silent now is seen as well.
+    PGresult *session = PQexec(conn, "SELECT pg_backend_pid(), coalesce(backend_start::text, '') "
+                                     "FROM pg_stat_get_activity(pg_backend_pid())");
+    if (PQresultStatus(session) == PGRES_TUPLES_OK && PQntuples(session) == 1) {
+        const int pid = std::atoi(PQgetvalue(session, 0, 0));
+        TWatch::Get().SetSession(id, pid, pid != PQbackendPID(conn), PQgetvalue(session, 0, 1));
+    }
+    PQclear(session);
+}
+
+QString ServerErrorCode(const QString &message)
+{
+    // "<severity>:  <code>: <text>", the severity in the server's language; the code is five digits or capitals.
+    static const QRegularExpression code(QStringLiteral(":  ([0-9A-Z]{5}): "));
+    for (auto it = code.globalMatch(message); it.hasNext();) {
+        const QString found = it.next().captured(1);
+        if (std::any_of(found.begin(), found.end(), [](QChar c) { return c.isDigit(); }))
+            return found;
+    }
+    return {};
 }
 
 int ServerConnectionsGivenUp()

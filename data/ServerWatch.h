@@ -10,9 +10,10 @@
 //   while the watch asks the server, over a fresh connection of its own and within a bound, whether the session
 //   of the waiting connection is at work. A server that
 //   answers and is running the statement (a long import, a backup) is left alone however long it takes; one that
-//   does not answer within the bound, or whose session is no longer there or has nothing to do, has gone silent:
-//   the watch shuts the waiting connection's socket, the client library's wait returns, and the statement fails
-//   as on a stopped server, taking the "connection lost" path from there.
+//   does not answer within the bound, or whose session has nothing to do, has gone silent: the watch shuts the
+//   waiting connection's socket, the client library's wait returns, and the statement fails as on a stopped
+//   server, taking the "connection lost" path from there. A session the server does not list (behind a pooler,
+//   whose sessions the program cannot name) is not known to be gone, and is left to the first bound.
 #include <QSqlDatabase>
 #include <QString>
 #include <chrono>
@@ -28,6 +29,9 @@ struct TServerWaitLimits {
     // How long, after an attempt to reach a server ran out of time, the next attempts to open a lost connection
     // to it fail at once with the same reason instead of waiting the connect timeout each.
     std::chrono::milliseconds FailFast{10000};
+    // How long, after a commit's answer was lost, the program goes on trying to reach the server to learn whether
+    // the commit was made, before it says the outcome is not known.
+    std::chrono::milliseconds Outcome{20000};
 };
 TServerWaitLimits ServerWaitLimits();
 // For tests that cannot wait the full limits.
@@ -36,6 +40,10 @@ void SetServerWaitLimits(const TServerWaitLimits &limits);
 // Watches an open server connection from now until the program closes it. Only connections over TCP are
 // watched: a socket folder is on this machine, with no network in between. Call it on the connection's thread.
 void WatchServerConnection(const QSqlDatabase &db);
+// The server's error code (SQLSTATE) in a client library message of the verbose kind, empty when it has none:
+// an error the client library made itself (no answer, no route) carries none. The watch tells a server's
+// refusal from silence by it, never by the message's words, which the server may write in another language.
+QString ServerErrorCode(const QString &message);
 // How many connections the watch has given up (shut) since the program started, for tests.
 int ServerConnectionsGivenUp();
 

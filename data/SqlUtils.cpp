@@ -7,14 +7,18 @@
 #include <QFile>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <algorithm>
 #include <cmath>
+#include <libpq-fe.h>
 #include <map>
+#include <poll.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
 #include <vector>
 
 namespace
@@ -305,6 +309,156 @@ QSqlQuery Statement(const QSqlDatabase &db, const QString &bracketSql, const TSq
 
 } // namespace
 
+namespace
+{
+
+// Goes through a statement's words outside literals, dollar-quoted texts and comments, upper-cased, with the depth
+// of parentheses they stand at and whether they are called (a "(" follows). A quoted name comes as the word "\"".
+// The visit returns false to stop; so does this, then, and when the statement cannot be read to its end.
+template <class Visit> bool ForEachWord(const QString &sql, Visit visit)
+{
+    const qsizetype n = sql.size();
+    const auto nextIsCall = [&](qsizetype at) {
+        while (at < n && sql.at(at).isSpace())
+            ++at;
+        return at < n && sql.at(at) == QLatin1Char('(');
+    };
+    int depth = 0;
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // Doubled quotes stand for one.
+            qsizetype j = i + 1;
+            for (; j < n; ++j)
+                if (sql.at(j) == c) {
+                    if (j + 1 < n && sql.at(j + 1) == c)
+                        ++j;
+                    else
+                        break;
+                }
+            if (j >= n)
+                return false;
+            if (c == QLatin1Char('"') && !visit(QStringLiteral("\""), depth, nextIsCall(j + 1)))
+                return false;
+            i = j + 1;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            while (i < n && sql.at(i) != QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            if (end < 0)
+                return false;
+            i = end + 2;
+        } else if (c == QLatin1Char('$') && i + 1 < n && !sql.at(i + 1).isDigit()) {
+            const qsizetype close = sql.indexOf(QLatin1Char('$'), i + 1);
+            if (close < 0)
+                return false;
+            const QString tag = sql.mid(i, close - i + 1);
+            const qsizetype end = sql.indexOf(tag, close + 1);
+            if (end < 0)
+                return false;
+            i = end + tag.size();
+        } else if (c.isLetter() || c == QLatin1Char('_')) {
+            qsizetype j = i;
+            while (j < n &&
+                   (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_') || sql.at(j) == QLatin1Char('$')))
+                ++j;
+            if (!visit(sql.mid(i, j - i).toUpper(), depth, nextIsCall(j)))
+                return false;
+            i = j;
+        } else {
+            if (c == QLatin1Char('('))
+                ++depth;
+            else if (c == QLatin1Char(')'))
+                --depth;
+            ++i;
+        }
+    }
+    return true;
+}
+
+// A change that hands back no rows (no RETURNING, and a WITH whose own statement is a change), so that it can
+// be held in a transaction of its own and committed before the caller reads its result.
+bool ChangeReturnsNoRows(const QString &sql)
+{
+    QString first, last;
+    bool returning = false;
+    const bool read = ForEachWord(sql, [&](const QString &word, int depth, bool) {
+        if (word == QLatin1String("RETURNING"))
+            returning = true;
+        if (first.isEmpty())
+            first = word;
+        if (depth == 0 &&
+            (word == QLatin1String("SELECT") || word == QLatin1String("INSERT") || word == QLatin1String("UPDATE") ||
+             word == QLatin1String("DELETE") || word == QLatin1String("VALUES") || word == QLatin1String("TABLE")))
+            last = word;
+        return true;
+    });
+    if (!read || returning)
+        return false;
+    if (first == QLatin1String("INSERT") || first == QLatin1String("UPDATE") || first == QLatin1String("DELETE"))
+        return true;
+    return first == QLatin1String("WITH") &&
+           (last == QLatin1String("INSERT") || last == QLatin1String("UPDATE") || last == QLatin1String("DELETE"));
+}
+
+} // namespace
+
+bool StatementChangesNothing(const QString &sql)
+{
+    // Words that change something wherever they stand (FOR UPDATE locks rows, SELECT INTO makes a table, a WITH
+    // may hold a change), and the server's own functions that change something when called.
+    static const QSet<QString> changing = {
+        "INSERT", "UPDATE",  "DELETE",   "MERGE",     "INTO",    "COPY",    "CALL",    "DO",       "TRUNCATE",
+        "CREATE", "DROP",    "ALTER",    "GRANT",     "REVOKE",  "NOTIFY",  "LISTEN",  "UNLISTEN", "LOCK",
+        "VACUUM", "ANALYZE", "CLUSTER",  "REINDEX",   "SET",     "RESET",   "DISCARD", "PREPARE",  "EXECUTE",
+        "BEGIN",  "COMMIT",  "ROLLBACK", "SAVEPOINT", "RELEASE", "REFRESH", "COMMENT", "SECURITY", "IMPORT"};
+    static const char *const changingCalls[] = {"NEXTVAL",
+                                                "SETVAL",
+                                                "SET_CONFIG",
+                                                "PG_ADVISORY",
+                                                "PG_TRY_ADVISORY",
+                                                "PG_NOTIFY",
+                                                "PG_TERMINATE",
+                                                "PG_CANCEL",
+                                                "PG_RELOAD",
+                                                "PG_ROTATE",
+                                                "PG_SWITCH",
+                                                "PG_CREATE",
+                                                "PG_DROP",
+                                                "PG_STAT_RESET",
+                                                "PG_REPLICATION",
+                                                "PG_LOGICAL",
+                                                "PG_PROMOTE",
+                                                "PG_FILE",
+                                                "PG_IMPORT",
+                                                "PG_WAL_REPLAY",
+                                                "LO_",
+                                                "DBLINK",
+                                                "PG_CURRENT_XACT_ID",
+                                                "TXID_CURRENT"};
+    bool first = true;
+    const bool read = ForEachWord(sql, [&](const QString &word, int, bool called) {
+        if (first) {
+            first = false;
+            if (word != QLatin1String("SELECT") && word != QLatin1String("WITH") && word != QLatin1String("SHOW") &&
+                word != QLatin1String("VALUES") && word != QLatin1String("TABLE"))
+                return false;
+        }
+        if (changing.contains(word))
+            return false;
+        // A function of the schema's own is called by its quoted name, and what it does is not known here.
+        if (called && word == QLatin1String("\""))
+            return false;
+        if (called)
+            for (const char *call : changingCalls)
+                if (word.startsWith(QLatin1String(call)))
+                    return false;
+        return true;
+    });
+    return read && !first;
+}
+
 void BindParams(QSqlQuery &q, const TSqlParams &params)
 {
     for (const auto &p : params)
@@ -438,29 +592,93 @@ QSqlQuery ExecSqlValuesOnce(const QSqlDatabase &db, const QString &bracketSql, c
     return q;
 }
 
-// Runs a statement; when the server has ended the connection it is opened again once, and the statement runs
-// again when no transaction was lost with it.
-template <class Run> QSqlQuery RunReopeningOnce(const QSqlDatabase &db, Run run)
+// Whether a server connection that the program has not used since the server ended it (a restart or an
+// administrator, while the connection was idle) says so already: the server's farewell (an error it sends
+// unasked only when it ends the session) and the end of the connection then wait unread, and a statement sent
+// now would reach nobody. Reads only what has come, and after a farewell waits a moment for the end.
+bool EndedWhileIdle(const QSqlDatabase &db)
 {
+    auto *conn = static_cast<PGconn *>(NativeHandle(db, "pg_conn*"));
+    if (!conn)
+        return false;
+    if (PQstatus(conn) != CONNECTION_OK)
+        return true;
+    pollfd p{PQsocket(conn), POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0)
+        return false;
+    char first = 0;
+    const bool farewell = ::recv(p.fd, &first, 1, MSG_PEEK | MSG_DONTWAIT) == 1 && first == 'E';
+    constexpr int kEndWithinMs = 1000, kStepMs = 50;
+    for (int waited = 0; PQstatus(conn) == CONNECTION_OK && PQconsumeInput(conn);) {
+        if (::poll(&p, 1, farewell ? kStepMs : 0) > 0)
+            continue;
+        waited += kStepMs;
+        if (!farewell || waited >= kEndWithinMs)
+            break;
+    }
+    return PQstatus(conn) != CONNECTION_OK;
+}
+
+const char *const kOutcomeUnknown =
+    "The connection to the database was lost while a change was being made, and the outcome is not known: the "
+    "server may or may not have made it. Please check whether the change is there before you repeat the last action.";
+
+// Runs a statement; when the server has ended the connection it is opened again once. Only a statement that
+// changes nothing runs again: one whose answer was lost may have been carried out, and a second run would
+// carry it out twice. So outside a transaction a change that returns no rows runs in a transaction of its own,
+// whose commit, when its answer is lost, is looked up on the server (CommitTrans); a change that returns rows
+// cannot be held for its commit, and when its answer is lost the outcome is not known. Inside a transaction a
+// lost connection took the whole transaction with it, uncommitted, and ReopenLostConnection says so.
+template <class Run> QSqlQuery RunReopeningOnce(const QSqlDatabase &db, const QString &bracketSql, Run run)
+{
+    if (db.driverName() != QLatin1String("QPSQL"))
+        return run();
+    const QString sql = TSqlDialect::ForDatabase(db).Translate(bracketSql);
+    if (InTransaction(db) || StatementChangesNothing(sql)) {
+        try {
+            return run();
+        } catch (const EDatabaseError &) {
+            if (!ReopenLostConnection(db))
+                throw;
+        }
+        return run();
+    }
+    if (EndedWhileIdle(db))
+        ReopenLostConnection(db);
+    if (ChangeReturnsNoRows(sql)) {
+        QSqlDatabase connection(db);
+        TTransaction own(connection);
+        try {
+            QSqlQuery q = run();
+            own.Commit();
+            return q;
+        } catch (const EOutcomeUnknown &) {
+            throw;
+        } catch (const EDatabaseError &) {
+            // Lost before its commit was sent, the change was not made: that raises saying so.
+            ReopenLostConnection(db);
+            throw;
+        }
+    }
     try {
         return run();
     } catch (const EDatabaseError &) {
         if (!ReopenLostConnection(db))
             throw;
     }
-    return run();
+    throw EOutcomeUnknown(QString::fromLatin1(kOutcomeUnknown));
 }
 
 } // namespace
 
 QSqlQuery ExecSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params)
 {
-    return RunReopeningOnce(db, [&] { return ExecSqlOnce(db, bracketSql, params, TUse::Plain); });
+    return RunReopeningOnce(db, bracketSql, [&] { return ExecSqlOnce(db, bracketSql, params, TUse::Plain); });
 }
 
 QSqlQuery ExecKeptSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params)
 {
-    return RunReopeningOnce(db, [&] { return ExecSqlOnce(db, bracketSql, params, TUse::Finished); });
+    return RunReopeningOnce(db, bracketSql, [&] { return ExecSqlOnce(db, bracketSql, params, TUse::Finished); });
 }
 
 void DeleteRows(const QSqlDatabase &db, const QList<QPair<QString, QString>> &tableConditions, const TSqlParams &params)
@@ -506,14 +724,14 @@ QSqlQuery ExecSqlValues(const QSqlDatabase &db, const QString &bracketSql, const
 {
     if (values.isEmpty())
         return ExecSql(db, bracketSql);
-    return RunReopeningOnce(db, [&] { return ExecSqlValuesOnce(db, bracketSql, values); });
+    return RunReopeningOnce(db, bracketSql, [&] { return ExecSqlValuesOnce(db, bracketSql, values); });
 }
 
 QSqlQuery ExecKeptSqlValues(const QSqlDatabase &db, const QString &bracketSql, const QVariantList &values)
 {
     if (values.isEmpty())
         return ExecSql(db, bracketSql);
-    return RunReopeningOnce(db, [&] { return ExecKeptSqlValuesOnce(db, bracketSql, values); });
+    return RunReopeningOnce(db, bracketSql, [&] { return ExecKeptSqlValuesOnce(db, bracketSql, values); });
 }
 
 namespace

@@ -53,8 +53,15 @@ void ForgetTransactionStatements(const QString &connectionName);
 // At the end of the connection's outermost transaction: lets the kept statements go whose rows may still be read,
 // since the embedded database ends a transaction's unfinished reads with it.
 void EndTransactionStatements(const QString &connectionName);
+// Whether a statement, in the server's form (after the dialect's translation), is known to change nothing: a
+// SELECT, WITH, SHOW, VALUES or TABLE that holds no change and calls no function that makes one. Decided by the
+// text alone, so anything in doubt (a function of the schema's own among them) counts as a change. Only such a
+// statement runs again after its connection was opened again.
+bool StatementChangesNothing(const QString &sql);
 // As PrepareSql, then executes; raises EDatabaseError when it fails. The query is positioned before its first row.
 // On the embedded database an unfinished SELECT holds a read lock: let the query go (or finish it) once read.
+// When a server connection was lost, a statement that changes nothing runs again on the connection opened again;
+// a change never does: one outside a transaction learns its outcome (CommitTrans), or raises EOutcomeUnknown.
 QSqlQuery ExecSql(const QSqlDatabase &db, const QString &bracketSql, const TSqlParams &params = {});
 // As ExecSql, for a caller that reads what it needs and then finishes the query (QSqlQuery::finish) before it
 // lets it go or runs another statement: its statement is kept for the next call outside transactions as well.

@@ -2,9 +2,12 @@
 # A throwaway PostgreSQL server for the tests.
 #   pg-test-server.sh start DIR   - initialise and start a server in DIR (created, must not exist or be empty);
 #                                   writes DIR/env with `export TOLLHAVEN_TEST_PG=...` and, for a role that
-#                                   must give its password, `export TOLLHAVEN_TEST_PG_GUARDED=...`
-#   pg-test-server.sh stop DIR    - stop it and wait until it is gone
-# PostgreSQL refuses to run as root, so as root everything runs as the postgres user.
+#                                   must give its password, `export TOLLHAVEN_TEST_PG_GUARDED=...`; with a
+#                                   connection pooler (pgbouncer) in front of it in session and in transaction
+#                                   mode, each on a port of its own, `export TOLLHAVEN_TEST_PGBOUNCER_SESSION=...`
+#                                   and `export TOLLHAVEN_TEST_PGBOUNCER_TRANSACTION=...`
+#   pg-test-server.sh stop DIR    - stop them and wait until they are gone
+# PostgreSQL and pgbouncer refuse to run as root, so as root everything runs as the postgres user.
 set -euo pipefail
 
 cmd=${1:-}; dir=${2:-}
@@ -50,8 +53,38 @@ start)
     guarded="host=127.0.0.1 port=$port dbname=th_test user=th_guarded password=th_guarded"
     printf 'export TOLLHAVEN_TEST_PG=%q\nexport TOLLHAVEN_TEST_PG_GUARDED=%q\n' "$conn" "$guarded" >"$dir/env"
     echo "PostgreSQL test server on 127.0.0.1:$port ($dir)"
+    # The poolers pass every database through to the server and trust the test role, as the server does.
+    pgbouncer=$(command -v pgbouncer || ls /usr/sbin/pgbouncer 2>/dev/null || true)
+    [ -n "$pgbouncer" ] || { echo "pgbouncer not found (scripts/install-deps.sh installs it)" >&2; exit 1; }
+    as_owner sh -c "printf '\"th_test\" \"th_test\"\n' >'$dir/pgbouncer-users.txt'"
+    for mode in session transaction; do
+        bport=$(free_port)
+        printf '%s\n' "[databases]" "* = host=127.0.0.1 port=$port" "[pgbouncer]" "listen_addr = 127.0.0.1" \
+            "listen_port = $bport" "unix_socket_dir =" "auth_type = trust" "auth_file = $dir/pgbouncer-users.txt" \
+            "pool_mode = $mode" "max_client_conn = 500" "default_pool_size = 50" \
+            "ignore_startup_parameters = extra_float_digits" "logfile = $dir/pgbouncer-$mode.log" \
+            "pidfile = $dir/pgbouncer-$mode.pid" | as_owner sh -c "cat >'$dir/pgbouncer-$mode.ini'"
+        as_owner "$pgbouncer" -d -q "$dir/pgbouncer-$mode.ini" \
+            || { cat "$dir/pgbouncer-$mode.log" >&2 2>/dev/null || true; exit 1; }
+        for _ in $(seq 1 100); do
+            if (exec 3<>"/dev/tcp/127.0.0.1/$bport") 2>/dev/null; then break; fi
+            sleep 0.1
+        done
+        upper=$(echo "$mode" | tr '[:lower:]' '[:upper:]')
+        printf 'export TOLLHAVEN_TEST_PGBOUNCER_%s=%q\n' "$upper" \
+            "host=127.0.0.1 port=$bport dbname=th_test user=th_test password=th_test" >>"$dir/env"
+        echo "pgbouncer ($mode mode) on 127.0.0.1:$bport"
+    done
     ;;
 stop)
+    for mode in session transaction; do
+        bpidfile="$dir/pgbouncer-$mode.pid"
+        [ -f "$bpidfile" ] || continue
+        bpid=$(head -n 1 "$bpidfile")
+        kill -INT "$bpid" 2>/dev/null || true
+        for _ in $(seq 1 100); do kill -0 "$bpid" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL "$bpid" 2>/dev/null || true
+    done
     pidfile="$dir/data/postmaster.pid"
     if [ -f "$pidfile" ]; then
         pid=$(head -n 1 "$pidfile")

@@ -174,6 +174,37 @@ TEST(ConnectionSqlite, DataSourceNamesTheFileAndDotTheDefaultOne)
     }
 }
 
+// Only a statement known to change nothing runs again after its connection was opened again; anything in doubt
+// is taken for a change.
+TEST(StatementKind, OnlyWhatSurelyChangesNothingCountsAsARead)
+{
+    const struct {
+        const char *sql;
+        bool read;
+    } cases[] = {
+        {"SELECT 1", true},
+        {"  (SELECT \"n\" FROM \"qn\" WHERE \"t\" = 'delete from x')", true},
+        {"-- insert\nSELECT \"update\" FROM \"t\" /* drop */", true},
+        {"WITH RECURSIVE c AS (SELECT 1 AS n) SELECT n FROM c", true},
+        {"SELECT COALESCE(MAX(\"n\") + 1, 1) AS next FROM \"qn\"", true},
+        {"SHOW server_version", true},
+        {"SELECT $$delete$$ AS t", true},
+        {"INSERT INTO \"qn\" (\"n\") VALUES (1)", false},
+        {"WITH \"d\" AS (DELETE FROM \"qn\" RETURNING *) SELECT COUNT(*) FROM \"d\"", false},
+        {"SELECT * FROM \"qn\" FOR UPDATE", false},
+        {"SELECT * INTO \"copy\" FROM \"qn\"", false},
+        {"SELECT nextval('s')", false},
+        {"SELECT pg_advisory_xact_lock(hashtext($1))", false},
+        {"SELECT pg_terminate_backend(42)", false},
+        {"SELECT \"mtfitstsum_rebuild\"(ARRAY['b'], ARRAY[1], ARRAY[1])", false},
+        {"SELECT 'unclosed", false},
+        {"CREATE TABLE \"t\" (\"n\" integer)", false},
+        {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(StatementChangesNothing(QString::fromUtf8(c.sql)), c.read) << c.sql;
+}
+
 } // namespace
 
 namespace
@@ -198,7 +229,16 @@ TEST_P(LostConnection, IsReopenedOnceAndWorkOutsideATransactionCarriesOn)
     EXPECT_NO_THROW(ExecSql(Db(), "INSERT INTO [probe] ([n]) VALUES (1)"));
     EndMainSession();
     EXPECT_NO_THROW(ExecSqlValues(Db(), "INSERT INTO [probe] ([n]) VALUES (?)", {2}));
-    EXPECT_EQ(Rows(), 2);
+    // A change that hands rows back is not held for its commit: that the session ended before it was sent is seen
+    // before it is sent.
+    EndMainSession();
+    int returned = 0;
+    EXPECT_NO_THROW({
+        QSqlQuery q = ExecSql(Db(), "INSERT INTO [probe] ([n]) VALUES (3) RETURNING [n]");
+        returned = q.next() ? q.value(0).toInt() : -1;
+    });
+    EXPECT_EQ(returned, 3);
+    EXPECT_EQ(Rows(), 3);
 }
 
 TEST_P(LostConnection, ALostTransactionIsSaidSoAndTheConnectionWorksAfterwards)
@@ -211,7 +251,7 @@ TEST_P(LostConnection, ALostTransactionIsSaidSoAndTheConnectionWorksAfterwards)
         ExecSql(Db(), "INSERT INTO [probe] ([n]) VALUES (2)");
         ADD_FAILURE() << "the lost transaction went unnoticed";
     } catch (const EDatabaseError &e) {
-        EXPECT_TRUE(e.Message().contains("transaction")) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains("transaction were not saved")) << e.Message().toStdString();
     }
     EXPECT_FALSE(InTransaction(Db()));
     EXPECT_NO_THROW(RollbackTrans(Db())) << "the caller's own rollback of the lost transaction";

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -268,6 +269,204 @@ TEST_F(ServerWait, ABackupWhoseDumpConnectionFallsSilentIsGivenUpWhileTheCallerG
             QThread::msleep(100);
     }
     EXPECT_EQ(sessions, 0);
+// The program's connection goes through a proxy that loses the flow once the client has sent the marker: the server
+// gets the statement, the program never its answer. A second connection, straight to the server, counts what
+// was saved.
+class LostAnswer : public ServerWait
+{
+protected:
+    void SetUp() override
+    {
+        ServerWait::SetUp();
+        if (IsSkipped())
+            return;
+        fProxy = std::make_unique<TServerProxy>(Host(), Port());
+        ASSERT_GT(fProxy->Port(), 0);
+        OpenThrough("127.0.0.1", fProxy->Port(), kName);
+        OpenThrough(Host(), Port(), kDirect);
+        fTable = QStringLiteral("th_lost_%1").arg(QCoreApplication::applicationPid());
+        // The second row of a number is refused at the commit, which the server then rolls back.
+        Direct("DROP TABLE IF EXISTS [" + fTable + "]");
+        Direct("CREATE TABLE [" + fTable + "] ([n] integer, [t] text, CONSTRAINT [" + fTable +
+               "_n] UNIQUE ([n]) DEFERRABLE INITIALLY DEFERRED)");
+        Direct("INSERT INTO [" + fTable + "] ([n], [t]) VALUES (7, 'taken')");
+    }
+    void TearDown() override
+    {
+        if (QSqlDatabase::contains(kDirect))
+            Direct("DROP TABLE IF EXISTS [" + fTable + "]");
+        CloseAndRemoveConnection(kDirect);
+        ServerWait::TearDown();
+        fProxy.reset();
+    }
+    void Direct(const QString &sql) { ExecSql(QSqlDatabase::database(kDirect, false), sql); }
+    // The rows saved with the text.
+    int Saved(const QString &text)
+    {
+        QSqlQuery q = ExecSql(QSqlDatabase::database(kDirect, false),
+                              "SELECT COUNT(*) FROM [" + fTable + "] WHERE [t] = :t", {{":t", text}});
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+    QString Insert(int n, const QString &text) const
+    {
+        return QStringLiteral("INSERT INTO [%1] ([n], [t]) VALUES (%2, '%3')").arg(fTable).arg(n).arg(text);
+    }
+    static constexpr const char *kDirect = "th_server_wait_direct";
+    std::unique_ptr<TServerProxy> fProxy;
+    QString fTable;
+};
+
+// Each change's answer is lost at a different point; what the program says must be what the server did, and a
+// change is never made twice.
+TEST_F(LostAnswer, AChangeOutsideATransactionIsNotRunTwiceAndSaysWhetherItWasSaved)
+{
+    TLimits limits({milliseconds(1000), milliseconds(1000), milliseconds(10000), milliseconds(10000)});
+    const struct {
+        const char *name;
+        int number;
+        // Where the flow is lost: at the commit, or at the change itself (before any commit is sent).
+        bool atCommit;
+        // What the program says (empty: nothing, saved) and how many rows the server keeps.
+        const char *said;
+        int saved;
+    } cases[] = {
+        {"a change committed", 1, true, "", 1},
+        {"a change whose own answer is lost", 2, false, "not saved", 0},
+        {"a change the server refuses at its commit", 7, true, "not saved", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = QStringLiteral("row %1").arg(c.number);
+        fProxy->LoseAnswersAfter(c.atCommit ? "COMMIT" : text.toStdString());
+        const TRun run = Time([&] { ExecSql(Db(), Insert(c.number, text)); });
+        EXPECT_TRUE(fProxy->AnswersLost());
+        if (*c.said)
+            EXPECT_TRUE(run.Failure.contains(c.said)) << run.Failure.toStdString();
+        else
+            EXPECT_TRUE(run.Failure.isEmpty()) << run.Failure.toStdString();
+        EXPECT_FALSE(run.Failure.contains("not known")) << run.Failure.toStdString();
+        EXPECT_LT(run.Seconds, 15.0);
+        EXPECT_EQ(Saved(text), c.saved);
+        EXPECT_FALSE(InTransaction(Db()));
+    }
+    // The connection works on, and a change it makes is made once.
+    ExecSql(Db(), Insert(3, "after"));
+    EXPECT_EQ(Saved("after"), 1);
+    EXPECT_EQ(Saved("row 1"), 1) << "the committed change was not made again";
+}
+
+TEST_F(LostAnswer, ACommitWhoseAnswerIsLostSaysSavedOrNotSavedAsTheServerDid)
+{
+    TLimits limits({milliseconds(1000), milliseconds(1000), milliseconds(10000), milliseconds(10000)});
+    for (const int refused : {0, 1}) {
+        SCOPED_TRACE(refused ? "refused at the commit" : "committed");
+        const QString text = QStringLiteral("transaction %1").arg(refused);
+        fProxy->LoseAnswersAfter("COMMIT");
+        QSqlDatabase db = Db();
+        const TRun run = Time([&] {
+            TTransaction writing(db);
+            ExecSqlValues(db, "INSERT INTO [" + fTable + "] ([n], [t]) VALUES (?, ?)", {100 + refused, text});
+            ExecSqlValues(db, "INSERT INTO [" + fTable + "] ([n], [t]) VALUES (?, ?)", {refused ? 7 : 200, text});
+            writing.Commit();
+        });
+        EXPECT_TRUE(fProxy->AnswersLost());
+        if (refused) {
+            EXPECT_TRUE(run.Failure.contains("not saved")) << run.Failure.toStdString();
+            EXPECT_TRUE(run.Failure.contains("rolled the transaction back")) << run.Failure.toStdString();
+        } else {
+            EXPECT_TRUE(run.Failure.isEmpty()) << run.Failure.toStdString();
+        }
+        EXPECT_EQ(Saved(text), refused ? 0 : 2);
+        EXPECT_FALSE(InTransaction(db));
+    }
+    // The connection opened again takes the next transaction.
+    QSqlDatabase db = Db();
+    BeginTrans(db);
+    ExecSql(db, Insert(300, "next"));
+    CommitTrans(db);
+    EXPECT_EQ(Saved("next"), 1);
+}
+
+// The commit's answer is lost and the server cannot be reached again within the limit: the program does not
+// guess. It says the outcome is not known, and the change, which the server had made, is there once.
+TEST_F(LostAnswer, ACommitWhoseOutcomeCannotBeLearnedSaysSo)
+{
+    TLimits limits({milliseconds(1000), milliseconds(1000), milliseconds(10000), milliseconds(3000)});
+    fProxy->LoseAnswersAfter("COMMIT", true);
+    QSqlDatabase db = Db();
+    BeginTrans(db);
+    ExecSql(db, Insert(400, "unknown"));
+    bool unknown = false;
+    const TRun run = Time([&] {
+        try {
+            CommitTrans(db);
+        } catch (const EOutcomeUnknown &) {
+            unknown = true;
+            throw;
+        }
+    });
+    EXPECT_TRUE(unknown) << run.Failure.toStdString();
+    EXPECT_TRUE(run.Failure.contains("the outcome is not known")) << run.Failure.toStdString();
+    EXPECT_TRUE(run.Failure.contains("not back within")) << run.Failure.toStdString();
+    EXPECT_LT(run.Seconds, 15.0);
+    EXPECT_NO_THROW(RollbackTrans(db)) << "the caller's own rollback after the failed commit";
+    EXPECT_EQ(Saved("unknown"), 1);
+}
+
+// Behind a pooler the session a connection runs its statements in is not the one the client library names, and
+// in transaction mode not always the same one: a long statement on a live server is still left to finish.
+class Pooled : public ServerWait, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(Pooled, ALongStatementThroughAPoolerFinishes)
+{
+    const QString pooler = qEnvironmentVariable(GetParam());
+    ASSERT_FALSE(pooler.isEmpty()) << GetParam() << " is not set: scripts/pg-test-server.sh starts the poolers";
+    TLimits limits({milliseconds(2000), milliseconds(2000), milliseconds(10000)});
+    OpenThrough(ConnectionSetting(pooler, "host"), ConnectionSetting(pooler, "port").toInt(), kName);
+    const int givenUp = ServerConnectionsGivenUp();
+    int answer = 0;
+    const TRun sleeping = Time([&] {
+        QSqlQuery q = ExecSql(Db(), "SELECT 15 FROM pg_sleep(15)");
+        answer = q.next() ? q.value(0).toInt() : -1;
+    });
+    EXPECT_TRUE(sleeping.Failure.isEmpty()) << sleeping.Failure.toStdString();
+    EXPECT_EQ(answer, 15);
+    EXPECT_GE(sleeping.Seconds, 15.0);
+    EXPECT_LT(sleeping.Seconds, 30.0);
+    EXPECT_EQ(ServerConnectionsGivenUp(), givenUp);
+}
+
+INSTANTIATE_TEST_SUITE_P(ServerWait, Pooled,
+                         ::testing::Values("TOLLHAVEN_TEST_PGBOUNCER_SESSION", "TOLLHAVEN_TEST_PGBOUNCER_TRANSACTION"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.index == 0 ? "SessionMode" : "TransactionMode");
+                         });
+
+// A server refuses the watch's look in the words of its own language; the watch goes by the error's code, which
+// the client library writes into the message in its verbose form, and by nothing else.
+TEST(ServerWatchRefusal, TheServersCodeIsReadWhateverItsLanguage)
+{
+    const struct {
+        const char *message;
+        const char *code;
+    } cases[] = {
+        {"connection to server at \"127.0.0.1\", port 5432 failed: FATAL:  53300: sorry, too many clients already\n",
+         "53300"},
+        {"connection to server at \"127.0.0.1\", port 5432 failed: SCHWERWIEGEND:  53300: zu viele Verbindungen "
+         "für Rolle »th«\n",
+         "53300"},
+        {"connection to server at \"db\", port 5432 failed: FATAL:  28P01: password authentication failed\n", "28P01"},
+        {"connection to server at \"db\", port 5432 failed: FATAL:  57P03: the database system is starting up\n",
+         "57P03"},
+        // The client library's own failures carry no code, whatever they say.
+        {"connection to server at \"127.0.0.1\", port 5432 failed: Connection refused\n", ""},
+        {"timeout expired\n", ""},
+        {"server closed the connection unexpectedly: FATAL: ERROR\n", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ServerErrorCode(QString::fromUtf8(c.message)), QString::fromLatin1(c.code)) << c.message;
 }
 
 // The state of a connection's socket as the system sees it.

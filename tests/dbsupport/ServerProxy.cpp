@@ -94,6 +94,18 @@ void TServerProxy::SetMode(TMode mode)
     Wake();
 }
 
+void TServerProxy::LoseAnswersAfter(const std::string &marker, bool thenSilent)
+{
+    {
+        std::lock_guard<std::mutex> lock(fMarkerMutex);
+        fMarker = marker;
+        fThenSilent = thenSilent;
+    }
+    fLost = false;
+    fArmed = true;
+    Wake();
+}
+
 void TServerProxy::Wake()
 {
     if (fWake[1] >= 0) {
@@ -146,7 +158,7 @@ void TServerProxy::Run()
         const bool silent = mode == TMode::Silent;
         if (mode != was)
             for (TPair &pair : fPairs)
-                pair.Held = mode == TMode::StallOpen;
+                pair.Held = mode == TMode::StallOpen || pair.Lost;
         was = mode;
         if (!silent)
             for (TPair &pair : fPairs)
@@ -179,7 +191,9 @@ void TServerProxy::Run()
             for (int client = ::accept4(fListening, nullptr, nullptr, SOCK_CLOEXEC); client >= 0;
                  client = ::accept4(fListening, nullptr, nullptr, SOCK_CLOEXEC)) {
                 NonBlocking(client);
-                fPairs.push_back({client, -1});
+                TPair pair;
+                pair.Client = client;
+                fPairs.push_back(pair);
                 ++fAccepted;
             }
         }
@@ -212,10 +226,31 @@ void TServerProxy::Run()
                 else if (n < 0 && errno != EAGAIN && errno != EINTR)
                     ended = true;
             };
+            const size_t before = held[i].ToServer.size();
             carry(client, held[i].ToServer);
-            carry(server, held[i].ToClient);
-            deliver(client, held[i].ToClient);
+            if (fArmed && held[i].ToServer.size() > before) {
+                std::lock_guard<std::mutex> lock(fMarkerMutex);
+                pair.Seen += held[i].ToServer.substr(before);
+                if (pair.Seen.find(fMarker) != std::string::npos) {
+                    fArmed = false;
+                    fLost = true;
+                    pair.HoldWhenSent = true;
+                }
+                if (pair.Seen.size() > fMarker.size())
+                    pair.Seen.erase(0, pair.Seen.size() - fMarker.size());
+            }
+            if (!pair.HoldWhenSent)
+                carry(server, held[i].ToClient);
+            if (!pair.HoldWhenSent)
+                deliver(client, held[i].ToClient);
             deliver(server, held[i].ToServer);
+            if (pair.HoldWhenSent && held[i].ToServer.empty()) {
+                pair.Held = pair.Lost = true;
+                pair.HoldWhenSent = false;
+                std::lock_guard<std::mutex> lock(fMarkerMutex);
+                if (fThenSilent)
+                    fMode = TMode::Silent;
+            }
             if (ended) {
                 ::close(pair.Client);
                 ::close(pair.Server);

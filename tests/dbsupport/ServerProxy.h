@@ -6,6 +6,7 @@
 #include <QString>
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -34,12 +35,23 @@ public:
     void SetMode(TMode mode);
     // How many connections it has taken.
     int Accepted() const { return fAccepted.load(); }
+    // While carrying: the first connection whose client sends the bytes given has them carried to the server, and
+    // from then on carries nothing more either way, as a network that loses the flow just then (the server gets
+    // the statement, the client never its answer, the server never the client's end). With thenSilent the proxy
+    // then goes silent as well, so that the server cannot be reached again until the mode is set anew.
+    void LoseAnswersAfter(const std::string &marker, bool thenSilent = false);
+    // Whether the bytes of the last LoseAnswersAfter were seen.
+    bool AnswersLost() const { return fLost.load(); }
 
 private:
     struct TPair {
         int Client = -1;
         int Server = -1;
         bool Held = false;
+        // What the client sent last, for a marker that comes in two reads; and held once what it sent is carried.
+        std::string Seen;
+        bool HoldWhenSent = false;
+        bool Lost = false;
     };
     void Run();
     void Connect(TPair &pair);
@@ -53,6 +65,11 @@ private:
     std::atomic<TMode> fMode{TMode::Carrying};
     std::atomic<bool> fStopping{false};
     std::atomic<int> fAccepted{0};
+    std::mutex fMarkerMutex;
+    std::string fMarker;
+    bool fThenSilent = false;
+    std::atomic<bool> fArmed{false};
+    std::atomic<bool> fLost{false};
     std::vector<TPair> fPairs;
     std::thread fThread;
 };
