@@ -221,6 +221,9 @@ public:
 
     // --- global scope ---
     bool BackupCompression = false, BackupInit = false;
+    // How long a lock outlives the last sign of life of the program that holds it, in seconds; the program
+    // renews it several times within that while it runs.
+    int LockLeaseSeconds = 300;
     int Languages = 0, Language = 0;
     TLanguage ExportLanguage = lnEnglish;
     TTextStyle ExportTextStyle = tsPlain;

@@ -123,6 +123,7 @@ const std::vector<TSettingEntry> &AllSettingEntries()
         {S::Global, "Database", "DeletedVisible", false, &D::fDeletedVisible, kAdmin},
         {S::Global, "Database", "BackupCompression", false, &D::BackupCompression, kAdmin},
         {S::Global, "Database", "BackupInit", false, &D::BackupInit, kAdmin},
+        {S::Global, "Database", "Lock Lease", 300, &D::LockLeaseSeconds, kNever},
         {S::Global, "Questions", "Lock", true, &D::LockQuestions, kAdmin},
         {S::Global, "Questions", "Change Status", true, &D::ChangeStatus, kAdmin},
         {S::Global, "Questions", "Lock Status", QStringLiteral("S"), &D::LockStatus, kAdmin},
