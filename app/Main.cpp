@@ -602,8 +602,8 @@ bool TfrmMain::LogOn(bool canAutoLogin)
     }
     d.SetCurrentUser(fUser->UserName(), d.UserLevel == ulAdministrator);
     if (result) {
-        // A program killed on this machine, or one whose server session has ended, could not give its locks
-        // back: they would keep every user out of those questions and examinations.
+        // A program killed on this machine, or one whose lease has run out, could not give its locks back: they
+        // would keep every user out of those questions and examinations.
         try {
             TLock::ReleaseStale(MainConnection(), fUser->UserName());
         } catch (const std::exception &) {

@@ -28,6 +28,7 @@
 #include <QItemSelectionModel>
 #include <QListWidget>
 #include <QSet>
+#include <QTimer>
 #include <QTreeView>
 
 namespace
@@ -146,10 +147,28 @@ void TQuestionCommands::SaveCategoryPane() const
         pane->SaveCategories();
 }
 
-bool TQuestionCommands::RunEditor(TQuestion &question, bool newQuestion, bool readOnly,
+bool TQuestionCommands::RunEditor(TQuestion &question, bool newQuestion, bool readOnly, TLock *lock,
                                   const std::function<void(TQuestion &)> &beforeSave)
 {
     TfrmQuestionEdit editor(&fView);
+    // Another user may take the question while it is open here (this program's lease ran out, or the server was
+    // away): what they save must not be replaced by this older copy.
+    const auto lostText = [&] {
+        return Format(QStringLiteral("%s %d was taken by %s, who has been editing it since %s: your changes "
+                                     "cannot be saved over theirs.\n\nCopy what you want to keep, then close with "
+                                     "Cancel."),
+                      {Label(), question.Number(), lock->UserName(),
+                       FormatDateTime("ddddd tt", lock->Date(), LocalFormatSettings())});
+    };
+    if (lock && !readOnly)
+        QObject::connect(&TLockEvents::Instance(), &TLockEvents::Lost, &editor,
+                         [&, lock](const QString &type, const QString &object) {
+                             if (lock->Valid() || type != lock->Type() ||
+                                 object.compare(lock->Object(), Qt::CaseInsensitive) != 0)
+                                 return;
+                             // Told once the statement that found it out has ended.
+                             QTimer::singleShot(0, &editor, [&] { fView.MessageDlg(lostText(), mtWarning, 0, mbOK); });
+                         });
     editor.SetQuestionTable(fView.QuestionTable());
     editor.SetCategoryTable(fView.CategoryTable());
     editor.SetCurrentUser(fView.CurrentUser());
@@ -160,6 +179,10 @@ bool TQuestionCommands::RunEditor(TQuestion &question, bool newQuestion, bool re
     for (;;) {
         if (DialogService().ExecDialog(editor) != mrOK || readOnly)
             return false;
+        if (lock && !lock->Valid()) {
+            fView.MessageDlg(lostText(), mtError, 0, mbOK);
+            continue;
+        }
         // History and dates go into a copy, so that a save that fails leaves the edited question as the user
         // left it, ready for another try.
         TQuestion saving;
@@ -169,6 +192,9 @@ bool TQuestionCommands::RunEditor(TQuestion &question, bool newQuestion, bool re
             {
                 // The categories in the editor were each in the tree when the user filed the question there.
                 TTransaction writing(MainConnection());
+                // The lock's loss is told as it is found out.
+                if (lock && !lock->Confirm())
+                    continue;
                 saving.RefuseDeletedCategories();
                 SaveWhole(saving);
                 writing.Commit();
@@ -274,7 +300,7 @@ void TQuestionCommands::AddQuestion()
     }
 
     const QString user = UserDescription();
-    const bool saved = RunEditor(question, true, false, [&](TQuestion &x) {
+    const bool saved = RunEditor(question, true, false, lock.get(), [&](TQuestion &x) {
         x.SetStatus(qstActive);
         x.SetCreator(user);
         x.SetChanger(user);
@@ -337,7 +363,7 @@ void TQuestionCommands::EditQuestion()
         fView.MessageDlg(lock->Message(), mtWarning, 0, mbOK);
     }
     const QString userName = UserDescription();
-    const bool saved = RunEditor(question, false, readOnly, [&](TQuestion &x) {
+    const bool saved = RunEditor(question, false, readOnly, guard.Held ? lock.get() : nullptr, [&](TQuestion &x) {
         // Accepting a deleted question makes it active again, but only for a user who may undelete.
         if (copy.Status() == qstDeleted)
             x.SetStatus(!rights.CanDeleteQn ? qstDeleted : x.Status() == qstDeleted ? qstActive : x.Status());

@@ -62,8 +62,9 @@ private:
     std::unique_ptr<TLock> NewLock(const QString &bank, int number) const;
     // Saves the whole question into the view's bank, replacing its current row or adding one.
     void SaveWhole(TQuestion &question) const;
-    // Runs the editor until it is cancelled or what it returned has been saved; false after Cancel.
-    bool RunEditor(TQuestion &question, bool newQuestion, bool readOnly,
+    // Runs the editor until it is cancelled or what it returned has been saved; false after Cancel. When the
+    // question's lock is lost while the editor is open, the user is told at once and OK no longer saves.
+    bool RunEditor(TQuestion &question, bool newQuestion, bool readOnly, TLock *lock,
                    const std::function<void(TQuestion &)> &beforeSave);
     void SaveCategoryPane() const;
     bool ReplaceStep(TQuestion &question, double percent);

@@ -233,7 +233,7 @@ bool ReopenLostConnection(const QSqlDatabase &db)
         throw EDatabaseError(lost + QStringLiteral(" and could not be opened again: ") + e.Message());
     }
     StillLost().remove(connection.connectionName());
-    // The locks this program took on the old session would look stale to everybody else.
+    // While the connection was away somebody may have taken an object this program held: that lock is lost.
     try {
         TLock::ReclaimAfterReopen(connection);
     } catch (const EDatabaseError &) {

@@ -224,6 +224,9 @@ public:
     // The most connections a user's read of a long list opens beside the user's own, on each server: an
     // administrator lowers it where the server's sessions are few for the users who share it.
     int ReadingConnections = 7;
+    // How long a lock outlives the last sign of life of the program that holds it, in seconds; the program
+    // renews it several times within that while it runs.
+    int LockLeaseSeconds = 300;
     int Languages = 0, Language = 0;
     TLanguage ExportLanguage = lnEnglish;
     TTextStyle ExportTextStyle = tsPlain;

@@ -6,17 +6,24 @@
 #include "data/SqlUtils.h"
 #include "util/SysUtils.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QSysInfo>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
+#include <tuple>
 #include <unistd.h>
 
 namespace
@@ -53,10 +60,123 @@ qint64 ProcessStart(qint64 pid)
     return ok ? start : -1;
 }
 
+// The first line of a small system file, or empty when it cannot be read.
+QString FirstLine(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.readLine(256)).trimmed();
+}
+
+QString MachineId()
+{
+    const QString id = FirstLine(QStringLiteral("/etc/machine-id"));
+    return id.isEmpty() ? FirstLine(QStringLiteral("/var/lib/dbus/machine-id")) : id;
+}
+
+// The namespace a process's number belongs to, as "pid:[inode]"; empty when it cannot be read.
+QString PidNamespaceOf(const QString &process)
+{
+    char target[128];
+    const QByteArray link = QStringLiteral("/proc/%1/ns/pid").arg(process).toLocal8Bit();
+    const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
+    return length > 0 ? QString::fromLatin1(target, int(length)) : QString();
+}
+
+QString NewSessionId()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex());
+}
+
 QString ObjectKey(const QString &object)
 {
     // The column compares without case.
     return object.toLower();
+}
+
+bool SameId(const QString &a, const QString &b)
+{
+    return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// How long this program's lease runs, and how often it is renewed: often enough that a few renewals may fail
+// (a server restarting, a network away for a while) before the lease runs out.
+int LeaseSeconds()
+{
+    return std::max(2, Defaults->LockLeaseSeconds);
+}
+
+int RenewalMilliseconds()
+{
+    return std::clamp(LeaseSeconds() * 1000 / 5, 400, 30000);
+}
+
+// When this session's row was last written, per connection, by this machine's monotonic clock: only so that a
+// lock taken soon after needs no statement of its own to renew it.
+std::map<QString, QElapsedTimer> &Renewed()
+{
+    static std::map<QString, QElapsedTimer> renewed;
+    return renewed;
+}
+
+// The lease is renewed off a timer of the program's own thread, while any lock is held.
+void StartRenewing()
+{
+    static QPointer<QTimer> timer;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return;
+    if (!timer) {
+        timer = new QTimer(app);
+        QObject::connect(timer, &QTimer::timeout, timer, [] {
+            if (std::none_of(LiveLocks().begin(), LiveLocks().end(), [](const TLock *lock) { return lock->Valid(); }))
+                timer->stop();
+            else
+                TLock::RenewLeases();
+        });
+    }
+    timer->setInterval(RenewalMilliseconds());
+    if (!timer->isActive())
+        timer->start();
+}
+
+// Renews this session's row on the connection's database, writing it anew where it is missing. Returns true when
+// the lease had run out or the row was gone: somebody may have removed this session's locks meanwhile.
+bool RenewSession(const QSqlDatabase &db)
+{
+    const TSqlDialect &dialect = TSqlDialect::ForDatabase(db);
+    const TLock::TSession &own = TLock::OwnSession();
+    const TSqlParams key{{QStringLiteral(":session"), own.Id}, {QStringLiteral(":lease"), LeaseSeconds()}};
+    const QSqlQuery renew = ExecSql(
+        db,
+        QStringLiteral("UPDATE [dbo].[locksessions] SET [renewed] = %1, [lease] = :lease WHERE [session] = "
+                       ":session AND NOT %2")
+            .arg(dialect.LeaseNow(), dialect.LeaseRunOut(QStringLiteral("[renewed]"), QStringLiteral("[lease]"))),
+        key);
+    const bool ranOut = renew.numRowsAffected() != 1;
+    if (ranOut)
+        ExecSql(
+            db,
+            QStringLiteral("INSERT INTO [dbo].[locksessions] ([session], [host], [machine], [boot], [pidns], [pid], "
+                           "[pidstart], [lease], [renewed]) VALUES (:session, :host, :machine, :boot, :pidns, "
+                           ":pid, :start, :lease, %1) ON CONFLICT ([session]) DO UPDATE SET [renewed] = "
+                           "excluded.[renewed], [lease] = excluded.[lease]")
+                .arg(dialect.LeaseNow()),
+            TSqlParams(key) << TSqlParams{{QStringLiteral(":host"), own.Host},
+                                          {QStringLiteral(":machine"), own.Machine},
+                                          {QStringLiteral(":boot"), own.Boot},
+                                          {QStringLiteral(":pidns"), own.PidNamespace},
+                                          {QStringLiteral(":pid"), own.Pid},
+                                          {QStringLiteral(":start"), own.PidStart}});
+    // Written inside a transaction of the caller's, the row may still be undone with it.
+    if (InTransaction(db))
+        Renewed().erase(db.connectionName());
+    else
+        Renewed()[db.connectionName()].start();
+    return ranOut;
 }
 
 // Rows this session wrote that none of its locks holds any more were left when their release could not reach
@@ -65,8 +185,6 @@ QString ObjectKey(const QString &object)
 QSet<QString> GiveBackLeftovers(const QSqlDatabase &db, const QString &type, const QStringList &objects)
 {
     QSet<QString> gone;
-    if (TLock::SessionId().isEmpty())
-        return gone;
     TSqlParams params{{QStringLiteral(":type"), type}, {QStringLiteral(":session"), TLock::SessionId()}};
     QStringList names;
     for (const QString &object : objects) {
@@ -98,90 +216,195 @@ QDateTime ToStoredPrecision(TDateTime value)
     return QDateTime::fromMSecsSinceEpoch(dt.toMSecsSinceEpoch());
 }
 
-// The statement that writes lock rows, one "(...)" of values per row, or the rows of a selection whose "%1" stands
-// where the server session's values go; each row names the program session and, where there is one, the server
-// session that runs the statement after its own five values.
-QString InsertLocksSql(const QSqlDatabase &db, const QStringList &rows, const QString &selection = {})
+// The statement that writes lock rows, one "(...)" of values per row, or the rows of a selection; each row names
+// the program session that takes it.
+QString InsertLocksSql(const QStringList &rows, const QString &selection = {})
 {
-    const TSqlDialect &dialect = TSqlDialect::ForDatabase(db);
-    QStringList columns{QStringLiteral("[type]"), QStringLiteral("[object]"), QStringLiteral("[lockedby]"),
-                        QStringLiteral("[lockedon]"), QStringLiteral("[lockedsession]")};
-    columns << dialect.LockSessionColumns();
-    const QString server = dialect.LockSessionValues().join(QStringLiteral(", "));
-    const QString serverValues = server.isEmpty() ? QString() : QStringLiteral(", ") + server;
     QStringList values;
     for (const QString &row : rows)
-        values << QStringLiteral("(%1%2)").arg(row, serverValues);
-    return QStringLiteral("INSERT INTO [dbo].[locks] (%1) %2 ON CONFLICT ([type], [object]) DO NOTHING")
-        .arg(columns.join(QStringLiteral(", ")), selection.isEmpty()
-                                                     ? QStringLiteral("VALUES ") + values.join(QStringLiteral(", "))
-                                                     : QString(selection).replace(QStringLiteral("%1"), serverValues));
+        values << QStringLiteral("(%1)").arg(row);
+    return QStringLiteral("INSERT INTO [dbo].[locks] ([type], [object], [lockedby], [lockedon], [lockedsession]) %1 "
+                          "ON CONFLICT ([type], [object]) DO NOTHING")
+        .arg(selection.isEmpty() ? QStringLiteral("VALUES ") + values.join(QStringLiteral(", ")) : selection);
 }
+} // namespace
 
-// A row of locks as it was met: who holds it since when, the program session that took it, and whether the
-// server session that wrote it has ended.
+// A row of locks as it was met: who holds it since when, the program session that took it, what its session
+// row says of that session, and whether the session's lease has run out (or it has no row to renew).
 struct TMetLock {
     QString Type, Object, User;
     QVariant On;
-    QString Session;
-    bool ServerSessionEnded = false;
+    TLock::TSession Holder;
+    bool HasSessionRow = false;
+    bool LeaseRunOut = false;
 };
 
-// The rows of the type's objects, by object key.
-QHash<QString, TMetLock> MeetLocks(const QSqlDatabase &db, const QString &type, const QStringList &objects)
-{
-    QHash<QString, TMetLock> met;
-    if (objects.isEmpty())
+// Why a met lock keeps nobody out.
+enum class TStale { No, SessionGone, LeaseRunOut };
+
+struct TLockRows {
+    // The columns MeetLocks reads, after which a condition on [locks] l and [locksessions] s may follow.
+    static QString Select(const QSqlDatabase &db)
+    {
+        return QStringLiteral("SELECT l.[type], l.[object], l.[lockedby], l.[lockedon], l.[lockedsession], "
+                              "s.[session], s.[host], s.[machine], s.[boot], s.[pidns], s.[pid], s.[pidstart], "
+                              "CASE WHEN s.[session] IS NULL OR %1 THEN 1 ELSE 0 END FROM [dbo].[locks] l "
+                              "LEFT JOIN [dbo].[locksessions] s ON s.[session] = l.[lockedsession] ")
+            .arg(TSqlDialect::ForDatabase(db).LeaseRunOut(QStringLiteral("s.[renewed]"), QStringLiteral("s.[lease]")));
+    }
+    static TMetLock Read(const QSqlQuery &q)
+    {
+        TMetLock row{q.value(0).toString(),   q.value(1).toString(), q.value(2).toString(), q.value(3), {}, false,
+                     q.value(12).toInt() == 1};
+        row.Holder.Id = q.value(4).toString();
+        row.HasSessionRow = !q.value(5).isNull();
+        row.Holder.Host = q.value(6).toString();
+        row.Holder.Machine = q.value(7).toString();
+        row.Holder.Boot = q.value(8).toString();
+        row.Holder.PidNamespace = q.value(9).toString();
+        row.Holder.Pid = q.value(10).toLongLong();
+        row.Holder.PidStart = q.value(11).isNull() ? -1 : q.value(11).toLongLong();
+        return row;
+    }
+
+    // The rows of the type's objects, by object key, a few hundred to a statement.
+    static QHash<QString, TMetLock> Meet(const QSqlDatabase &db, const QString &type, const QStringList &objects)
+    {
+        QHash<QString, TMetLock> met;
+        constexpr qsizetype kPerStatement = 500;
+        for (qsizetype from = 0; from < objects.size(); from += kPerStatement) {
+            TSqlParams params{{QStringLiteral(":type"), type}};
+            QStringList names;
+            for (const QString &object : objects.mid(from, kPerStatement)) {
+                names << QStringLiteral(":o%1").arg(names.size());
+                params.append({names.last(), object});
+            }
+            QSqlQuery q = ExecSql(db,
+                                  Select(db) + QStringLiteral("WHERE l.[type] = :type AND l.[object] IN (%1)")
+                                                   .arg(names.join(QStringLiteral(", "))),
+                                  params);
+            while (q.next()) {
+                const TMetLock row = Read(q);
+                met.insert(ObjectKey(row.Object), row);
+            }
+        }
         return met;
-    TSqlParams params{{QStringLiteral(":type"), type}};
-    QStringList names;
-    for (const QString &object : objects) {
-        names << QStringLiteral(":o%1").arg(names.size());
-        params.append({names.last(), object});
     }
-    QSqlQuery q = ExecSql(db,
-                          QStringLiteral("SELECT [type], [object], [lockedby], [lockedon], [lockedsession], "
-                                         "CASE WHEN %1 THEN 1 ELSE 0 END FROM [dbo].[locks] "
-                                         "WHERE [type] = :type AND [object] IN (%2)")
-                              .arg(TSqlDialect::ForDatabase(db).LockSessionEnded(), names.join(QStringLiteral(", "))),
-                          params);
-    while (q.next())
-        met.insert(ObjectKey(q.value(1).toString()),
-                   {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3),
-                    q.value(4).toString(), q.value(5).toInt() == 1});
-    return met;
-}
 
-// A lock is stale once the session that took it is known to be gone: a program of this machine that no longer
-// runs, or a server session the server no longer has. This program's own rows are never stale here.
-bool IsStale(const TMetLock &row)
-{
-    if (row.Session.compare(TLock::SessionId(), Qt::CaseInsensitive) == 0 && !row.Session.isEmpty())
-        return false;
-    return row.ServerSessionEnded || (!row.Session.isEmpty() && !TLock::SessionRuns(row.Session));
-}
-
-// Deletes a stale row as it was met (a lock somebody took since stays) and records the removal in the audit trail,
-// as an administrator's removal is recorded; true when the row went.
-bool RemoveStale(const QSqlDatabase &connection, const TMetLock &row, const QString &user)
-{
-    QSqlDatabase db(connection);
-    TTransaction transaction(db);
-    const QSqlQuery del = ExecSql(db,
-                                  "DELETE FROM [dbo].[locks] WHERE [type] = :type AND [object] = :object "
-                                  "AND [lockedby] = :user AND [lockedon] = :on",
-                                  {{":type", row.Type}, {":object", row.Object}, {":user", row.User}, {":on", row.On}});
-    const bool removed = del.numRowsAffected() == 1;
-    if (removed) {
-        TAudit audit(db);
-        audit.SetUser(user);
-        audit.Write(QStringLiteral("Removing stale lock %1 %2 of %3: the session that took it has ended.")
-                        .arg(row.Type, row.Object, row.User));
+    // A lock keeps nobody out once the session that took it is provably gone, or once its lease has run out by
+    // the database's clock (a row of no session renews nothing). This program's own rows are never stale here,
+    // and neither is a row from before locks named their session: it waits for an administrator.
+    static TStale Stale(const TMetLock &row)
+    {
+        if (row.Holder.Id.isEmpty() || SameId(row.Holder.Id, TLock::SessionId()))
+            return TStale::No;
+        if (row.HasSessionRow && TLock::SessionGone(row.Holder))
+            return TStale::SessionGone;
+        return row.LeaseRunOut ? TStale::LeaseRunOut : TStale::No;
     }
-    transaction.Commit();
-    return removed;
+
+    // Deletes a stale row as it was met (a lock somebody took since stays, and so does one whose session renewed
+    // its lease meanwhile) and records the removal in the audit trail, as an administrator's removal is recorded;
+    // true when the row went.
+    static bool RemoveStale(const QSqlDatabase &connection, const TMetLock &row, TStale why, const QString &user)
+    {
+        if (why == TStale::No)
+            return false;
+        QSqlDatabase db(connection);
+        const TSqlDialect &dialect = TSqlDialect::ForDatabase(db);
+        TTransaction transaction(db);
+        QString sql = QStringLiteral("DELETE FROM [dbo].[locks] WHERE [type] = :type AND [object] = :object "
+                                     "AND [lockedby] = :user AND [lockedon] = :on AND [lockedsession] = :session");
+        if (why == TStale::LeaseRunOut)
+            sql += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM [dbo].[locksessions] s WHERE s.[session] = "
+                                  ":session AND NOT %1)")
+                       .arg(dialect.LeaseRunOut(QStringLiteral("s.[renewed]"), QStringLiteral("s.[lease]")));
+        const QSqlQuery del = ExecSql(db, sql,
+                                      {{":type", row.Type},
+                                       {":object", row.Object},
+                                       {":user", row.User},
+                                       {":on", row.On},
+                                       {":session", row.Holder.Id}});
+        const bool removed = del.numRowsAffected() == 1;
+        if (removed) {
+            TAudit audit(db);
+            audit.SetUser(user);
+            audit.Write(QStringLiteral("Removing stale lock %1 %2 of %3: %4")
+                            .arg(row.Type, row.Object, row.User,
+                                 why == TStale::SessionGone
+                                     ? QStringLiteral("the session that took it has ended.")
+                                     : QStringLiteral("the lease of the session that took it has run out.")));
+        }
+        transaction.Commit();
+        return removed;
+    }
+
+    // Looks at the rows of the connection's held locks (all of them, or the one given): a row that is still this
+    // session's stays; an object nobody holds is written again; otherwise the lock is lost to the row's holder.
+    // The lost locks are told once all are looked at.
+    static void Verify(const QSqlDatabase &db, TLock *only = nullptr)
+    {
+        std::map<QString, std::vector<TLock *>> held;
+        for (TLock *lock : LiveLocks())
+            if (lock->fValid && lock->fConnectionName == db.connectionName() && (!only || lock == only))
+                held[lock->fType].push_back(lock);
+        std::vector<std::tuple<QString, QString, QString, TDateTime>> lost;
+        for (const auto &[type, locks] : held) {
+            QStringList objects;
+            for (const TLock *lock : locks)
+                objects << lock->fObject;
+            QHash<QString, TMetLock> met = Meet(db, type, objects);
+            for (TLock *lock : locks) {
+                auto row = met.constFind(ObjectKey(lock->fObject));
+                if (row != met.constEnd() && SameId(row->Holder.Id, TLock::SessionId()))
+                    continue;
+                if (row == met.constEnd()) {
+                    // Nobody holds the object: taken again, as this lock wrote it. Somebody may have saved it
+                    // meanwhile; the save of what this lock guards is what checks for that.
+                    const QSqlQuery insert =
+                        ExecSql(db, InsertLocksSql({QStringLiteral(":type, :object, :user, :on, :session")}),
+                                {{":type", lock->fType},
+                                 {":object", lock->fObject},
+                                 {":user", lock->fWrittenBy},
+                                 {":on", lock->fWrittenOn},
+                                 {":session", TLock::SessionId()}});
+                    if (insert.numRowsAffected() == 1)
+                        continue;
+                    row = met.insert(ObjectKey(lock->fObject),
+                                     Meet(db, type, {lock->fObject}).value(ObjectKey(lock->fObject)));
+                }
+                lock->fValid = false;
+                lock->fUserName = row->User;
+                lock->fDate = row->On.isNull() ? TDateTime(0) : QDateTimeToDateTime(ParseStoredDateTime(row->On));
+                lost.emplace_back(lock->fType, lock->fObject, lock->fUserName, lock->fDate);
+            }
+        }
+        for (const auto &[type, object, holder, since] : lost)
+            emit TLockEvents::Instance().Lost(type, object, holder, since);
+    }
+};
+
+namespace
+{
+// Before a lock is written: this session's row is there with a lease that runs, and when it had run out the
+// locks it still holds are looked at first.
+void EnsureSession(const QSqlDatabase &db)
+{
+    const auto renewed = Renewed().find(db.connectionName());
+    if (renewed == Renewed().end() || !renewed->second.isValid() ||
+        renewed->second.elapsed() >= RenewalMilliseconds()) {
+        if (RenewSession(db))
+            TLockRows::Verify(db);
+    }
+    StartRenewing();
 }
 } // namespace
+
+TLockEvents &TLockEvents::Instance()
+{
+    static TLockEvents events;
+    return events;
+}
 
 TLock::TLock(const QSqlDatabase &connection, const QString &label, TDateTime date, const QString &userName,
              const QString &object, const QString &type)
@@ -207,6 +430,7 @@ bool TLock::Obtain()
     if (fValid)
         return true;
     const QSqlDatabase db = ConnectionByName(fConnectionName);
+    EnsureSession(db);
     // A row that goes (this session's leftover, or a stale one) leaves the object free for another attempt; a few
     // are enough, since each attempt that meets such a row removes it.
     for (int attempt = 0;; ++attempt) {
@@ -216,7 +440,7 @@ bool TLock::Obtain()
         // The key decides between two workstations taking the same object at once: the loser inserts nothing and
         // reads the winner's row instead of failing.
         QSqlQuery insert = ExecSql(
-            db, InsertLocksSql(db, {QStringLiteral(":type, :object, :user, :on, :session")}),
+            db, InsertLocksSql({QStringLiteral(":type, :object, :user, :on, :session")}),
             {{":type", fType}, {":object", fObject}, {":user", fUserName}, {":on", on}, {":session", SessionId()}});
         if (insert.numRowsAffected() == 1) {
             fValid = true;
@@ -228,11 +452,11 @@ bool TLock::Obtain()
         constexpr int kAttempts = 3;
         if (attempt + 1 < kAttempts && !GiveBackLeftovers(db, fType, {fObject}).isEmpty())
             continue;
-        const QHash<QString, TMetLock> met = MeetLocks(db, fType, {fObject});
+        const QHash<QString, TMetLock> met = TLockRows::Meet(db, fType, {fObject});
         const auto holder = met.constFind(ObjectKey(fObject));
         if (holder == met.constEnd())
             return false;
-        if (attempt + 1 < kAttempts && IsStale(*holder) && RemoveStale(db, *holder, fOwnUser))
+        if (attempt + 1 < kAttempts && TLockRows::RemoveStale(db, *holder, TLockRows::Stale(*holder), fOwnUser))
             continue;
         fUserName = holder->User;
         fDate = QDateTimeToDateTime(ParseStoredDateTime(holder->On));
@@ -247,11 +471,33 @@ bool TLock::Release()
     const QSqlDatabase db = ConnectionByName(fConnectionName);
     QSqlQuery del = ExecSql(db,
                             "DELETE FROM [dbo].[locks] WHERE [type] = :type AND [object] = :object "
-                            "AND [lockedby] = :user AND [lockedon] = :on",
-                            {{":type", fType}, {":object", fObject}, {":user", fWrittenBy}, {":on", fWrittenOn}});
+                            "AND [lockedby] = :user AND [lockedon] = :on AND [lockedsession] = :session",
+                            {{":type", fType},
+                             {":object", fObject},
+                             {":user", fWrittenBy},
+                             {":on", fWrittenOn},
+                             {":session", SessionId()}});
     if (del.numRowsAffected() == 1)
         fValid = false;
     return true;
+}
+
+bool TLock::Confirm()
+{
+    if (!fValid)
+        return false;
+    const QSqlDatabase db = ConnectionByName(fConnectionName);
+    // Kept until the caller's transaction ends, so that nobody removes the row between this look and the save.
+    QSqlQuery kept = ExecSql(db,
+                             QStringLiteral("SELECT [lockedsession] FROM [dbo].[locks] WHERE [type] = :type AND "
+                                            "[object] = :object") +
+                                 TSqlDialect::ForDatabase(db).KeepRowsClause(),
+                             {{":type", fType}, {":object", fObject}});
+    if (kept.next() && SameId(kept.value(0).toString(), SessionId()))
+        return true;
+    kept.finish();
+    TLockRows::Verify(db, this);
+    return fValid;
 }
 
 QString TLock::Message() const
@@ -282,43 +528,65 @@ int TLock::ReleaseAll()
             // The others still go.
         }
     }
+    // This session's rows go with it where it holds nothing any more; elsewhere its lease runs out.
+    for (const auto &[name, renewed] : Renewed()) {
+        const QSqlDatabase db = ConnectionByName(name);
+        if (!db.isValid() || !db.isOpen())
+            continue;
+        try {
+            ExecSql(db,
+                    "DELETE FROM [dbo].[locksessions] WHERE [session] = :session AND NOT EXISTS (SELECT 1 FROM "
+                    "[dbo].[locks] l WHERE l.[lockedsession] = :session)",
+                    {{":session", SessionId()}});
+        } catch (const std::exception &) {
+        }
+    }
     return released;
 }
 
 bool TLock::IsLocked(const QSqlDatabase &connection, const QString &type, const QString &object)
 {
-    const QHash<QString, TMetLock> met = MeetLocks(connection, type, {object});
+    const QHash<QString, TMetLock> met = TLockRows::Meet(connection, type, {object});
     const auto row = met.constFind(ObjectKey(object));
     if (row == met.constEnd())
         return false;
-    return !(IsStale(*row) && RemoveStale(connection, *row, Defaults->CurrentUserName()));
+    return !TLockRows::RemoveStale(connection, *row, TLockRows::Stale(*row), Defaults->CurrentUserName());
 }
 
-QString TLock::SessionId()
+const TLock::TSession &TLock::OwnSession()
 {
-    static const QString id = SessionIdOf(::getpid());
-    return id;
+    static const TSession own = [] {
+        TSession session = SessionOf(::getpid());
+        session.PidNamespace = PidNamespaceOf(QStringLiteral("self"));
+        return session;
+    }();
+    return own;
 }
 
-QString TLock::SessionIdOf(qint64 pid)
+TLock::TSession TLock::SessionOf(qint64 pid)
 {
-    const qint64 start = ProcessStart(pid);
-    if (start < 0)
-        return {};
-    return QStringLiteral("%1/%2/%3").arg(QSysInfo::machineHostName()).arg(pid).arg(start);
+    TSession session;
+    session.Id = NewSessionId();
+    session.Host = QSysInfo::machineHostName();
+    session.Machine = MachineId();
+    session.Boot = FirstLine(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    session.PidStart = ProcessStart(pid);
+    if (session.PidStart >= 0) {
+        session.Pid = pid;
+        session.PidNamespace = PidNamespaceOf(QString::number(pid));
+    }
+    return session;
 }
 
-bool TLock::SessionRuns(const QString &session)
+bool TLock::SessionGone(const TSession &session)
 {
-    const QStringList parts = session.split(QLatin1Char('/'));
-    if (parts.size() != 3 || parts[0].compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) != 0)
-        return true;
-    bool pidOk = false, startOk = false;
-    const qint64 pid = parts[1].toLongLong(&pidOk);
-    const qint64 start = parts[2].toLongLong(&startOk);
-    if (!pidOk || !startOk || pid <= 0)
-        return true;
-    return ProcessStart(pid) == start;
+    // A machine whose boot differs may be this one started again, or a copy of it that kept its identity: only
+    // the lease can tell those apart.
+    const TSession &own = OwnSession();
+    if (!SameId(session.Machine, own.Machine) || !SameId(session.Boot, own.Boot) ||
+        !SameId(session.PidNamespace, own.PidNamespace) || session.Pid <= 0 || session.PidStart < 0)
+        return false;
+    return ProcessStart(session.Pid) != session.PidStart;
 }
 
 int TLock::ReleaseStale(const QSqlDatabase &connection, const QString &userName)
@@ -326,53 +594,61 @@ int TLock::ReleaseStale(const QSqlDatabase &connection, const QString &userName)
     std::vector<TMetLock> met;
     {
         QSqlQuery q = ExecSql(connection,
-                              QStringLiteral("SELECT [type], [object], [lockedby], [lockedon], [lockedsession], "
-                                             "CASE WHEN %1 THEN 1 ELSE 0 END FROM [dbo].[locks] "
-                                             "WHERE ([lockedsession] IS NOT NULL AND [lockedsession] <> :mine) OR %1 "
-                                             "ORDER BY [type], [object]")
-                                  .arg(TSqlDialect::ForDatabase(connection).LockSessionEnded()),
+                              TLockRows::Select(connection) +
+                                  QStringLiteral("WHERE l.[lockedsession] IS NOT NULL AND l.[lockedsession] <> :mine "
+                                                 "ORDER BY l.[type], l.[object]"),
                               {{":mine", SessionId()}});
         while (q.next())
-            met.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3),
-                           q.value(4).toString(), q.value(5).toInt() == 1});
+            met.push_back(TLockRows::Read(q));
     }
     int released = 0;
     for (const TMetLock &row : met)
-        if (IsStale(row) && RemoveStale(connection, row, userName))
+        if (TLockRows::RemoveStale(connection, row, TLockRows::Stale(row), userName))
             ++released;
+    // The rows of sessions that hold nothing and renew nothing any more.
+    ExecSql(connection,
+            QStringLiteral("DELETE FROM [dbo].[locksessions] WHERE [session] <> :mine AND %1 AND NOT EXISTS (SELECT 1 "
+                           "FROM [dbo].[locks] l WHERE l.[lockedsession] = [locksessions].[session])")
+                .arg(TSqlDialect::ForDatabase(connection)
+                         .LeaseRunOut(QStringLiteral("[renewed]"), QStringLiteral("[lease]"))),
+            {{":mine", SessionId()}});
     return released;
+}
+
+void TLock::RenewLeases()
+{
+    std::set<QString> connections;
+    for (const TLock *lock : LiveLocks())
+        if (lock->fValid)
+            connections.insert(lock->fConnectionName);
+    for (const QString &name : connections) {
+        const QSqlDatabase db = ConnectionByName(name);
+        // A write transaction of the user's is left alone: the renewal would be undone with it.
+        if (!db.isValid() || InTransaction(db))
+            continue;
+        try {
+            if (RenewSession(db))
+                TLockRows::Verify(db);
+        } catch (const std::exception &) {
+            // The database is away: the next turn, or the reopen of the connection, catches up.
+        }
+    }
 }
 
 void TLock::ReclaimAfterReopen(const QSqlDatabase &connection)
 {
-    const TSqlDialect &dialect = TSqlDialect::ForDatabase(connection);
-    const QStringList columns = dialect.LockSessionColumns();
     thread_local bool reclaiming = false;
-    if (columns.isEmpty() || reclaiming)
+    const bool holds = std::any_of(LiveLocks().begin(), LiveLocks().end(), [&](const TLock *lock) {
+        return lock->fValid && lock->fConnectionName == connection.connectionName();
+    });
+    if (!holds || reclaiming)
         return;
     reclaiming = true;
     struct TDone {
         ~TDone() { reclaiming = false; }
     } done;
-    for (TLock *lock : LiveLocks()) {
-        if (!lock->fValid || lock->fConnectionName != connection.connectionName())
-            continue;
-        const TSqlParams params{{QStringLiteral(":type"), lock->fType},
-                                {QStringLiteral(":object"), lock->fObject},
-                                {QStringLiteral(":user"), lock->fWrittenBy},
-                                {QStringLiteral(":on"), lock->fWrittenOn},
-                                {QStringLiteral(":session"), SessionId()}};
-        const QSqlQuery moved = ExecSql(
-            connection,
-            QStringLiteral("UPDATE [dbo].[locks] SET (%1) = (%2) WHERE [type] = :type AND [object] = :object "
-                           "AND [lockedby] = :user AND [lockedon] = :on")
-                .arg(columns.join(QStringLiteral(", ")), dialect.LockSessionValues().join(QStringLiteral(", "))),
-            params);
-        // A row another user removed as stale meanwhile is written again, unless somebody has taken the object.
-        if (moved.numRowsAffected() == 0)
-            ExecSql(connection, InsertLocksSql(connection, {QStringLiteral(":type, :object, :user, :on, :session")}),
-                    params);
-    }
+    RenewSession(connection);
+    TLockRows::Verify(connection);
 }
 
 TLocks::TLocks(const QSqlDatabase &connection, const QString &label, const QString &userName, const QString &type)
@@ -445,6 +721,9 @@ int TLocks::ObtainAll()
     for (const auto &lock : fLocks)
         if (!lock->fValid)
             wanted.push_back(lock.get());
+    if (wanted.empty())
+        return 0;
+    EnsureSession(fConnection);
     const QString session = TLock::SessionId();
     const TDateTime now = Now();
     for (TLock *lock : wanted) {
@@ -464,17 +743,16 @@ int TLocks::ObtainAll()
             const TLock &first = *chunk.front();
             values << fType << first.fUserName << ToStoredPrecision(first.fDate) << session << ObjectList(chunk);
             // Of two locks of one object the first is written, as in a list of rows.
-            sql = InsertLocksSql(fConnection, {},
-                                 QStringLiteral("SELECT CAST(? AS citext), w.[object], CAST(? AS citext), "
-                                                "CAST(? AS timestamp(3)), CAST(? AS citext)%1 FROM (") +
-                                     ListedObjects + QStringLiteral(") w ORDER BY w.ordinality"));
+            sql = InsertLocksSql({}, QStringLiteral("SELECT CAST(? AS citext), w.[object], CAST(? AS citext), "
+                                                    "CAST(? AS timestamp(3)), CAST(? AS citext) FROM (") +
+                                         ListedObjects + QStringLiteral(") w ORDER BY w.ordinality"));
         } else {
             QStringList rows;
             for (const TLock *lock : chunk) {
                 rows << QStringLiteral("?, ?, ?, ?, ?");
                 values << fType << lock->fObject << lock->fUserName << ToStoredPrecision(lock->fDate) << session;
             }
-            sql = InsertLocksSql(fConnection, rows);
+            sql = InsertLocksSql(rows);
         }
         // As for one lock, the key decides between workstations: what is not inserted is somebody's already.
         QSet<QString> inserted = ObjectsReturned(fConnection, sql + QStringLiteral(" RETURNING [object]"), values);
@@ -507,13 +785,13 @@ int TLocks::ObtainAll()
         QStringList objects;
         for (const TLock *lock : refused)
             objects << lock->fObject;
-        const QHash<QString, TMetLock> holders = MeetLocks(fConnection, fType, objects);
+        const QHash<QString, TMetLock> holders = TLockRows::Meet(fConnection, fType, objects);
         for (TLock *lock : refused) {
             const auto found = holders.constFind(ObjectKey(lock->fObject));
             if (found == holders.constEnd())
                 continue;
             // A stale holder goes, and the lock is tried once more on its own (it names who took it meanwhile).
-            if (IsStale(*found) && RemoveStale(fConnection, *found, fUserName)) {
+            if (TLockRows::RemoveStale(fConnection, *found, TLockRows::Stale(*found), fUserName)) {
                 if (lock->Obtain())
                     ++taken;
                 continue;

@@ -2,10 +2,24 @@
 // Record locks in table locks: one row per locked object (type and object key), naming who holds it and since
 // when. A TLock takes and gives back one row; a TLocks list holds the locks of a batch.
 #include "util/DateTime.h"
+#include <QObject>
 #include <QSqlDatabase>
 #include <QString>
 #include <memory>
 #include <vector>
+
+// Tells the program at once of a lock it held that somebody else took while it could not see the database (a
+// server restarted, a lease that ran out). The windows that keep an object open under a lock listen.
+class TLockEvents : public QObject
+{
+    Q_OBJECT
+public:
+    static TLockEvents &Instance();
+
+signals:
+    // The lock of that type and object is no longer this program's: holder has held it since `since`.
+    void Lost(const QString &type, const QString &object, const QString &holder, TDateTime since);
+};
 
 class TLock
 {
@@ -36,29 +50,49 @@ public:
     QString MessageReadOnly() const;
 
     static bool IsLocked(const QSqlDatabase &connection, const QString &type, const QString &object);
-    // This program's session as a lock records it: the machine, the process and the moment it started, so that
-    // a process number used again later is not taken for the session.
-    static QString SessionId();
-    // The same for another process of this machine; empty when no such process runs.
-    static QString SessionIdOf(qint64 pid);
-    // Whether a session recorded by SessionId is still running; a session of another machine cannot be seen
-    // from here and counts as running.
-    static bool SessionRuns(const QString &session);
-    // Removes the stale locks of every user, for a log-on (userName is who the audit trail names): those of
-    // sessions of this machine that no longer run (a program that was killed or crashed) and, on a server, those
-    // whose server session has ended, whatever machine took them; gives how many went. Locks taken by this
-    // session, by a session still running or by one of another machine whose server session is still there stay.
-    // Obtain, TLocks::ObtainAll and IsLocked pass over a stale lock they meet and remove it the same way.
+
+    // Inside the caller's write transaction, before it saves what this lock guards: whether the row is still the
+    // one this lock wrote (kept so until the transaction ends). A row another session holds now makes the lock
+    // lost, as ReclaimAfterReopen says; an object nobody holds is taken again.
+    bool Confirm();
+
+    // A program session as a lock records it: a random identity made when the program starts, and what lets a
+    // program of the same machine see whether the session still runs: the machine's and the boot's identity, the
+    // process-number namespace, the process number and the moment the process started.
+    struct TSession {
+        QString Id, Host, Machine, Boot, PidNamespace;
+        qint64 Pid = 0, PidStart = -1;
+    };
+    static const TSession &OwnSession();
+    static QString SessionId() { return OwnSession().Id; }
+    // The same for another process of this machine, with an identity of its own; a Pid of 0 when there is no such
+    // process.
+    static TSession SessionOf(qint64 pid);
+    // Whether a session is provably gone: it is of this machine, this boot and this process-number namespace, and
+    // its process no longer runs. A session of anywhere else cannot be seen from here and is not gone; its lease
+    // decides.
+    static bool SessionGone(const TSession &session);
+
+    // Removes the stale locks of every user, for a log-on (userName is who the audit trail names): those whose
+    // session is provably gone and those whose session's lease has run out by the database's clock; gives how
+    // many went. Locks of this session, and of any session that renews its lease, stay, whatever became of the
+    // server session that wrote them. Obtain, TLocks::ObtainAll and IsLocked pass over a stale lock they meet and
+    // remove it the same way.
     static int ReleaseStale(const QSqlDatabase &connection, const QString &userName);
-    // After the connection was opened again on the server: the rows of this program's locks on it name the new
-    // server session, and a row another user removed as stale meanwhile is written again where nobody took the
-    // object.
+    // Renews this session's lease on every database where it holds locks; the program does it on a timer while it
+    // holds any. A database that cannot be reached is tried again at the next turn. When the lease had run out,
+    // the locks are looked at as after a reopen.
+    static void RenewLeases();
+    // After the connection was opened again: each lock this program holds on it is looked at. A row that is still
+    // this session's stays; an object nobody holds is taken again; a row another session holds now means the lock
+    // is lost: it is no longer held, names the new holder, and TLockEvents::Lost says so at once.
     static void ReclaimAfterReopen(const QSqlDatabase &connection);
     // Gives back every lock this program holds, for a program told to end; gives how many went.
     static int ReleaseAll();
 
 private:
     friend class TLocks;
+    friend struct TLockRows;
     QString fConnectionName;
     TDateTime fDate;
     QString fLabel;

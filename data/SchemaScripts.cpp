@@ -174,6 +174,16 @@ bool AddsAColumnThatIsThere(const QSqlDatabase &db, const QString &statement)
             return true;
     return false;
 }
+
+// Likewise a step that drops a column a database made after it never had.
+bool DropsAColumnThatIsNotThere(const QSqlDatabase &db, const QString &statement)
+{
+    static const QRegularExpression dropColumn(
+        QStringLiteral(R"re(^(?:\s*--[^\n]*\n)*\s*ALTER\s+TABLE\s+"?(\w+)"?\s+DROP\s+COLUMN\s+"?(\w+)"?)re"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = dropColumn.match(statement);
+    return m.hasMatch() && db.record(m.captured(1).toLower()).indexOf(m.captured(2).toLower()) < 0;
+}
 } // namespace
 
 bool RunSchemaScript(QSqlDatabase &db, const QString &name, int version)
@@ -185,7 +195,7 @@ bool RunSchemaScript(QSqlDatabase &db, const QString &name, int version)
     TTransaction transaction(db);
     const bool newUserTable = createTables && !dialect.ListTables(db).contains("admin");
     for (const QString &statement : statements) {
-        if (AddsAColumnThatIsThere(db, statement))
+        if (AddsAColumnThatIsThere(db, statement) || DropsAColumnThatIsNotThere(db, statement))
             continue;
         QSqlQuery q(db);
         if (!q.exec(statement))

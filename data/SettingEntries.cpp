@@ -125,6 +125,7 @@ const std::vector<TSettingEntry> &AllSettingEntries()
         {S::Global, "Database", "BackupInit", false, &D::BackupInit, kAdmin},
         // An administrator writes it in the table, for every user of the server; nothing the program saves holds it.
         {S::Global, "Database", "Reading Connections", 7, &D::ReadingConnections, kNever},
+        {S::Global, "Database", "Lock Lease", 300, &D::LockLeaseSeconds, kNever},
         {S::Global, "Questions", "Lock", true, &D::LockQuestions, kAdmin},
         {S::Global, "Questions", "Change Status", true, &D::ChangeStatus, kAdmin},
         {S::Global, "Questions", "Lock Status", QStringLiteral("S"), &D::LockStatus, kAdmin},

@@ -186,9 +186,11 @@ public:
     }
     QString NullSafeEquals(const QString &column, const QString &ph) const override { return column + " IS " + ph; }
     QString KeepRowsClause() const override { return {}; }
-    QStringList LockSessionColumns() const override { return {}; }
-    QStringList LockSessionValues() const override { return {}; }
-    QString LockSessionEnded() const override { return QStringLiteral("0 = 1"); }
+    QString LeaseNow() const override { return QStringLiteral("strftime('%Y-%m-%d %H:%M:%f', 'now')"); }
+    QString LeaseRunOut(const QString &renewed, const QString &leaseSeconds) const override
+    {
+        return QStringLiteral("(julianday(%1) + %2 / 86400.0 < julianday('now'))").arg(renewed, leaseSeconds);
+    }
 };
 
 class TPostgresDialect final : public TSqlDialect
@@ -439,23 +441,10 @@ public:
         return column + " IS NOT DISTINCT FROM " + ph;
     }
     QString KeepRowsClause() const override { return " FOR SHARE"; }
-    QStringList LockSessionColumns() const override
+    QString LeaseNow() const override { return QStringLiteral("now()"); }
+    QString LeaseRunOut(const QString &renewed, const QString &leaseSeconds) const override
     {
-        return {QStringLiteral("[lockedbackend]"), QStringLiteral("[lockedbackendstart]")};
-    }
-    QStringList LockSessionValues() const override
-    {
-        return {QStringLiteral("pg_backend_pid()"),
-                QStringLiteral("(SELECT backend_start FROM pg_stat_get_activity(pg_backend_pid()))")};
-    }
-    QString LockSessionEnded() const override
-    {
-        // A process number the server has given again is another session when its start differs. The server
-        // shows the start of another login's sessions to privileged logins only: without it, a session of that
-        // process number counts as the one that wrote the lock.
-        return QStringLiteral("([locks].[lockedbackend] IS NOT NULL AND NOT EXISTS (SELECT 1 FROM pg_stat_activity a "
-                              "WHERE a.pid = [locks].[lockedbackend] AND (a.backend_start IS NULL OR "
-                              "a.backend_start = [locks].[lockedbackendstart])))");
+        return QStringLiteral("(%1 + make_interval(secs => %2) < now())").arg(renewed, leaseSeconds);
     }
 };
 

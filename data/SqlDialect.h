@@ -98,10 +98,9 @@ public:
     // transaction until this one ends; empty where the write transaction holds the whole database already.
     virtual QString KeepRowsClause() const = 0;
 
-    // The columns of a row of [locks] that name the server session which wrote it, and the values that name the
-    // session running the statement, in the same order; none where the database has no sessions of its own.
-    virtual QStringList LockSessionColumns() const = 0;
-    virtual QStringList LockSessionValues() const = 0;
-    // A condition on a row of [locks]: the server session that wrote it has ended, so the lock holds nothing.
-    virtual QString LockSessionEnded() const = 0;
+    // The database's own current time as [locksessions].[renewed] holds it, so that a lease is judged by one
+    // clock whichever machine renews or judges it.
+    virtual QString LeaseNow() const = 0;
+    // A condition on the columns of a [locksessions] row (given quoted): its lease has run out by that clock.
+    virtual QString LeaseRunOut(const QString &renewed, const QString &leaseSeconds) const = 0;
 };

@@ -1125,9 +1125,10 @@ TEST_F(MainWindowTest, AnExaminationIsBuiltThroughTheSelectorLockedAndExportedFo
 TEST_F(MainWindowTest, ALogOnGivesBackTheLocksOfKilledProgramsOnThisMachine)
 {
     const TLockSessions sessions;
-    const QString &alive = sessions.Running();
-    const QString &ended = sessions.Killed();
+    const QString &alive = sessions.Running().Id;
+    const QString &ended = sessions.Killed().Id;
     ASSERT_FALSE(alive.isEmpty() || ended.isEmpty());
+    sessions.Record(MainConnection());
     struct TRow {
         const char *Object, *User;
         QString Session;

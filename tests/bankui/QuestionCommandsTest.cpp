@@ -14,11 +14,13 @@
 #include "shell/ViewFile.h"
 #include "tests/bankui/EditorTestSupport.h"
 #include "tests/bankui/QuestionPrintTestSupport.h"
+#include "tests/dbsupport/LockSessions.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -513,6 +515,52 @@ TEST_P(QuestionCommands, AFailedSaveIsShownAndTheEditIsKeptForAnotherTry)
     EXPECT_EQ(ChangeLines(4), 1) << "the failed try left no history line";
     EXPECT_EQ(AuditLines, QStringList({"BANK1: Question 4 changed in Bank 'BANK1'"})) << "audited once, after the save";
     EXPECT_EQ(Locks(), 0);
+}
+
+// While the question is open, another program takes it (this one's connection was away and its lock was removed
+// as stale meanwhile). The user is told at once, and OK then refuses to save this older copy over theirs: the
+// user's text stays in the editor, nothing is written, and the other's lock stays theirs.
+TEST_P(QuestionCommands, ALockLostWhileTheEditorIsOpenIsToldAtOnceAndRefusesTheSave)
+{
+    Open();
+    ListBankAndSelect({4});
+    const TLockSessions sessions;
+    ASSERT_FALSE(sessions.Running().Id.isEmpty());
+    sessions.Record(Db());
+    const QString title = Column("title", 4);
+    TScriptedDialogService dialogs;
+    dialogs
+        .DriveDialog([&](QDialog &d) {
+            Editor(d).findChild<QLineEdit *>("edtQnTitle")->setText("Mine");
+            Exec("DELETE FROM [locks]");
+            LeaveLock(Db(), "bob", "BANK1_4", sessions.Running().Id);
+            TLock::ReclaimAfterReopen(MainConnection());
+            QApplication::processEvents();
+            EXPECT_EQ(dialogs.RequestsOf(TKind::Message).size(), 1u) << "told while the editor is open";
+            d.grab().save(QDir::temp().filePath("h-lock-editor-lost.png"));
+            Editor(d).btnOK->click();
+        })
+        .AnswerMessage(mrOK)
+        .AnswerMessage(mrOK)
+        .DriveDialog([&](QDialog &d) {
+            EXPECT_EQ(Editor(d).findChild<QLineEdit *>("edtQnTitle")->text(), "Mine");
+            Editor(d).btnCancel->click();
+        })
+        .AnswerMessage(mrNo);
+    Trigger("actEditQuestion");
+    EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+    const auto messages = dialogs.RequestsOf(TKind::Message);
+    ASSERT_GE(messages.size(), 2u);
+    for (int i : {0, 1})
+        EXPECT_TRUE(messages[size_t(i)].Text.startsWith("Question 4 was taken by bob, who has been editing it since "))
+            << messages[size_t(i)].Text.toStdString();
+    EXPECT_TRUE(messages[1].Text.contains("your changes cannot be saved over theirs."));
+    EXPECT_EQ(messages[1].Type, mtError);
+    EXPECT_EQ(Column("title", 4), title);
+    EXPECT_TRUE(AuditLines.isEmpty()) << AuditLines.join('|').toStdString();
+    QSqlQuery q = Sql("SELECT [lockedby] FROM [dbo].[locks]");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "bob");
 }
 
 // Another user deletes the bank while this one has it open: neither an edit nor a new question is stored under

@@ -34,7 +34,9 @@ int main(int argc, char **argv)
     // runner stops at its time limit) leaves behind is removed by the next run.
     QApplication::setApplicationName(endedruns::RunName("Tollhaven-tests"));
     QApplication::setApplicationDisplayName("Tollhaven-tests");
-    endedruns::RemoveLeftovers("Tollhaven-tests");
+    // A helper leaves that to the runs: in a process-number namespace of its own every other run looks ended.
+    if (qEnvironmentVariableIsEmpty("TH_TEST_CHILD"))
+        endedruns::RemoveLeftovers("Tollhaven-tests");
     int childExit = 0;
     if (testsupport::RunTestChild(argc, argv, childExit))
         return childExit;

@@ -256,7 +256,7 @@ bool RunTestChild(int argc, char **argv, int &exitCode)
     return true;
 }
 
-std::unique_ptr<QProcess> StartTestChild(const char *name, const QStringList &arguments)
+std::unique_ptr<QProcess> StartTestChild(const char *name, const QStringList &arguments, const QStringList &wrapper)
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -267,7 +267,10 @@ std::unique_ptr<QProcess> StartTestChild(const char *name, const QStringList &ar
     // at the next run.
     QObject::connect(process.get(), &QProcess::finished,
                      [] { endedruns::RemoveLeftovers(QStringLiteral("Tollhaven-tests")); });
-    process->start(QCoreApplication::applicationFilePath(), arguments);
+    if (wrapper.isEmpty())
+        process->start(QCoreApplication::applicationFilePath(), arguments);
+    else
+        process->start(wrapper.first(), wrapper.mid(1) << QCoreApplication::applicationFilePath() << arguments);
     if (!process->waitForStarted(10000))
         return nullptr;
     return process;

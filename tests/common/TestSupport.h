@@ -97,9 +97,11 @@ using TChildMain = int (*)(const QStringList &arguments);
 bool RegisterTestChild(const char *name, TChildMain main);
 // Runs the helper named in TH_TEST_CHILD; returns false (and leaves exitCode alone) when there is none.
 bool RunTestChild(int argc, char **argv, int &exitCode);
-// Starts this binary as the named helper (standard error passes through, standard output is read by the test).
+// Starts this binary as the named helper (standard error passes through, standard output is read by the test),
+// through the wrapper command when one is given (for example a program that runs it in namespaces of its own).
 // Returns the running process, or none when it could not be started.
-std::unique_ptr<QProcess> StartTestChild(const char *name, const QStringList &arguments);
+std::unique_ptr<QProcess> StartTestChild(const char *name, const QStringList &arguments,
+                                         const QStringList &wrapper = {});
 // Reads a helper's lines until one of the wanted ones comes and returns it; empty when the helper ends first or
 // a minute passes.
 QString WaitForLine(QProcess &process, const QStringList &wanted);

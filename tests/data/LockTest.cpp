@@ -1,12 +1,22 @@
 // Record locks between workstations: two connections to one database stand for two users.
 #include "data/Lock.h"
+#include "data/DbTransaction.h"
+#include "data/Defaults.h"
 #include "data/Field.h"
 #include "data/SqlUtils.h"
+#include "data/dmTHADOData.h"
 #include "tests/common/FixedClock.h"
+#include "tests/common/TestSupport.h"
 #include "tests/dbsupport/DbTestEnv.h"
 #include "tests/dbsupport/LockSessions.h"
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace
 {
@@ -36,13 +46,9 @@ protected:
             lines << q.value(0).toString() + "|" + q.value(1).toString();
         return lines;
     }
-    // A lock row as a program of this machine left it.
     void LeaveLock(const QString &user, const QString &object, const QString &session)
     {
-        ExecSql(Db(),
-                "INSERT INTO [locks] ([type], [object], [lockedby], [lockedon], [lockedsession]) "
-                "VALUES ('qn', :object, :user, :on, :session)",
-                {{":object", object}, {":user", user}, {":on", QDateTime::currentDateTime()}, {":session", session}});
+        ::LeaveLock(Db(), user, object, session);
     }
 };
 
@@ -252,45 +258,80 @@ TEST_P(Locks, FreeingAHeldLockReleasesIt)
     EXPECT_EQ(LockRows(), 0);
 }
 
-// A program killed while it held locks never gave them back. At any user's next log-on on that machine the locks
-// of its sessions that no longer run go, each with an audit line; those of a running session, another machine, a
-// row from before sessions were recorded, and this session's own stay.
-TEST_P(Locks, TheLocksOfEndedSessionsOnThisMachineAreGivenBackAtAnyUsersLogOn)
+// A program killed while it held locks never gave them back. At any user's next log-on the locks of sessions that
+// are provably gone (a process of this machine, this boot and this process-number namespace that no longer runs)
+// or whose lease has run out go, each with an audit line. Any other session's lock stays, however its process
+// looks from here: one of another machine with the same host name, of another namespace, of an earlier boot or a
+// copy of this machine, or one whose machine cannot be told.
+TEST_P(Locks, AtALogOnOnlyTheLocksOfSessionsProvablyGoneOrWhoseLeaseRanOutAreGivenBack)
 {
     const TLockSessions sessions;
-    const QString &alive = sessions.Running();
-    const QString &ended = sessions.Killed();
-    ASSERT_FALSE(alive.isEmpty());
-    ASSERT_FALSE(ended.isEmpty());
-    EXPECT_TRUE(TLock::SessionRuns(alive));
-    EXPECT_FALSE(TLock::SessionRuns(ended));
-    EXPECT_TRUE(TLock::SessionRuns(TLock::SessionId()));
-    // The same process number with another start time is another process: the session it names has ended.
-    const QString reused = alive.section('/', 0, 1) + "/1";
-
-    auto insert = [&](const QString &user, const QString &object, const QVariant &session) {
-        ExecSql(Db(),
-                "INSERT INTO [locks] ([type], [object], [lockedby], [lockedon], [lockedsession]) "
-                "VALUES ('qn', :object, :user, :on, :session)",
-                {{":object", object}, {":user", user}, {":on", QDateTime::currentDateTime()}, {":session", session}});
+    ASSERT_FALSE(sessions.Running().Id.isEmpty() || sessions.Killed().Id.isEmpty());
+    const TLock::TSession &killed = sessions.Killed();
+    EXPECT_FALSE(TLock::SessionGone(sessions.Running()));
+    EXPECT_TRUE(TLock::SessionGone(killed));
+    EXPECT_FALSE(TLock::SessionGone(TLock::OwnSession()));
+    const auto variant = [&](auto change) {
+        TLock::TSession session = killed;
+        session.Id = TLock::SessionOf(::getpid()).Id;
+        change(session);
+        return session;
     };
-    insert("alice", "Q_RUNNING", alive);
-    insert("alice", "Q_KILLED", ended);
-    insert("alice", "Q_REUSED", reused);
-    insert("alice", "Q_ELSEWHERE", "otherhost/" + ended.section('/', 1));
-    insert("bob", "Q_BOBS", ended);
-    insert("alice", "Q_OLD", QVariant(QMetaType(QMetaType::QString)));
+    struct TCase {
+        const char *Object;
+        TLock::TSession Session;
+        int RenewedAgo;      // seconds; -1: the session has no row
+        const char *Removed; // the audit line's reason, or none when the lock stays
+    };
+    const char *ended = "the session that took it has ended.";
+    const char *ranOut = "the lease of the session that took it has run out.";
+    const std::vector<TCase> cases{
+        {"Q_RUNNING", sessions.Running(), 0, nullptr},
+        {"Q_KILLED", killed, 0, ended},
+        {"Q_REUSED", variant([&](auto &s) {
+             s.Pid = sessions.Running().Pid;
+             s.PidStart = 1;
+         }),
+         0, ended},
+        {"Q_MACHINE", variant([](auto &s) { s.Machine = QStringLiteral("0123456789abcdef0123456789abcdef"); }), 0,
+         nullptr},
+        {"Q_NAMESPACE", variant([](auto &s) { s.PidNamespace = QStringLiteral("pid:[1]"); }), 0, nullptr},
+        {"Q_BOOT", variant([](auto &s) { s.Boot = QStringLiteral("00000000-0000-0000-0000-000000000000"); }), 0,
+         nullptr},
+        {"Q_UNKNOWN", variant([](auto &s) { s.Machine.clear(); }), 0, nullptr},
+        {"Q_LEASE", variant([](auto &s) { s.Machine = QStringLiteral("elsewhere"); }), 7200, ranOut},
+        {"Q_NOROW", variant([](auto &) {}), -1, ranOut},
+    };
+    for (const TCase &c : cases) {
+        if (c.RenewedAgo >= 0)
+            RecordLockSession(Db(), c.Session, 3600, c.RenewedAgo);
+        LeaveLock(c.Object == QStringLiteral("Q_KILLED") ? "bob" : "alice", c.Object, c.Session.Id);
+    }
+    Exec("INSERT INTO [locks] ([type], [object], [lockedby], [lockedon]) VALUES ('qn', 'Q_OLD', 'alice', "
+         "'2020-01-01 10:00:00')");
     TLock mine(Db(), "", 0, "alice", "Q_MINE", "qn");
     ASSERT_TRUE(mine.Obtain());
 
-    EXPECT_EQ(TLock::ReleaseStale(Db(), "alice"), 3);
-    EXPECT_EQ(LockObjects(), QStringList({"Q_ELSEWHERE", "Q_MINE", "Q_OLD", "Q_RUNNING"}));
-    EXPECT_EQ(AuditLines(), QStringList({"alice|Removing stale lock qn Q_BOBS of bob: the session that took it has "
-                                         "ended.",
-                                         "alice|Removing stale lock qn Q_KILLED of alice: the session that took it "
-                                         "has ended.",
-                                         "alice|Removing stale lock qn Q_REUSED of alice: the session that took it "
-                                         "has ended."}));
+    QStringList kept{"Q_MINE", "Q_OLD"}, audit;
+    for (const TCase &c : cases) {
+        if (c.Removed)
+            audit << QStringLiteral("carol|Removing stale lock qn %1 of %2: %3")
+                         .arg(c.Object, c.Object == QStringLiteral("Q_KILLED") ? "bob" : "alice", c.Removed);
+        else
+            kept << c.Object;
+    }
+    kept.sort();
+    audit.sort();
+    EXPECT_EQ(TLock::ReleaseStale(Db(), "carol"), int(audit.size()));
+    EXPECT_EQ(LockObjects(), kept);
+    QStringList written = AuditLines();
+    written.sort();
+    EXPECT_EQ(written, audit);
+    // The session rows of those whose lease ran out and who hold nothing any more go too.
+    QSqlQuery left = ExecSql(Db(), "SELECT COUNT(*) FROM [locksessions] WHERE [renewed] IS NOT NULL AND [lease] = "
+                                   "3600 AND [machine] = 'elsewhere'");
+    ASSERT_TRUE(left.next());
+    EXPECT_EQ(left.value(0).toInt(), 0);
     EXPECT_TRUE(mine.Release());
 }
 
@@ -299,10 +340,11 @@ TEST_P(Locks, TheLocksOfEndedSessionsOnThisMachineAreGivenBackAtAnyUsersLogOn)
 TEST_P(Locks, AStaleLockThatIsMetIsPassedOverAndRemoved)
 {
     const TLockSessions sessions;
-    ASSERT_FALSE(sessions.Running().isEmpty() || sessions.Killed().isEmpty());
+    ASSERT_FALSE(sessions.Running().Id.isEmpty() || sessions.Killed().Id.isEmpty());
+    sessions.Record(Db());
     for (const char *object : {"ANAT_1", "ANAT_2", "ANAT_3"})
-        LeaveLock("alice", object, sessions.Killed());
-    LeaveLock("alice", "ANAT_4", sessions.Running());
+        LeaveLock("alice", object, sessions.Killed().Id);
+    LeaveLock("alice", "ANAT_4", sessions.Running().Id);
 
     QSqlDatabase other = OpenSecondConnection();
     TLock single(other, "Question", 0, "bob", "ANAT_1", "qn");
@@ -324,54 +366,14 @@ TEST_P(Locks, AStaleLockThatIsMetIsPassedOverAndRemoved)
     EXPECT_TRUE(audit[2].contains("ANAT_3 of alice")) << audit[2].toStdString();
 }
 
-// Only a server has sessions of its own.
-class ServerLocks : public Locks
-{
-};
-
-// On the server a lock also records the server session that took it. Once the server no longer has that session
-// (its program killed on another machine, the server restarted), the lock keeps nobody out, from any machine.
-TEST_P(ServerLocks, ALockWhoseServerSessionHasEndedKeepsNobodyOutOnAnyMachine)
-{
-    QSqlDatabase elsewhere = OpenSecondConnection();
-    TLock theirs(elsewhere, "Question", 0, "alice", "ANAT_7", "qn");
-    ASSERT_TRUE(theirs.Obtain());
-    // The row as a program of another machine writes it: that machine's session cannot be looked at from here.
-    ExecSql(Db(), "UPDATE [locks] SET [lockedsession] = 'elsewhere/4242/77' WHERE [object] = 'ANAT_7'");
-    TLock mine(Db(), "Question", 0, "bob", "ANAT_7", "qn");
-    EXPECT_FALSE(mine.Obtain()) << "its server session is still there";
-    EXPECT_EQ(mine.UserName(), "alice");
-
-    EndServerSession(elsewhere);
-    EXPECT_TRUE(mine.Obtain());
-    EXPECT_EQ(AuditLines(), QStringList({"bob|Removing stale lock qn ANAT_7 of alice: the session that took it has "
-                                         "ended."}));
-}
-
-// The server ends this program's session under a held lock and the program opens it again: the lock names the new
-// session, so it still keeps the others out.
-TEST_P(ServerLocks, ALockHeldOverAReopenedServerSessionStillHolds)
-{
-    TLock mine(Db(), "Question", 0, "alice", "ANAT_8", "qn");
-    ASSERT_TRUE(mine.Obtain());
-    EndServerSession(Db());
-    EXPECT_NO_THROW(ExecSql(Db(), "SELECT 1")) << "the connection is opened again";
-    QSqlDatabase other = OpenSecondConnection();
-    // As another machine's program sees it: this machine's session cannot be looked at from there.
-    ExecSql(other, "UPDATE [locks] SET [lockedsession] = 'elsewhere/4242/77' WHERE [object] = 'ANAT_8'");
-    TLock theirs(other, "Question", 0, "bob", "ANAT_8", "qn");
-    EXPECT_FALSE(theirs.Obtain());
-    EXPECT_EQ(theirs.UserName(), "alice");
-    EXPECT_TRUE(AuditLines().isEmpty());
-}
-
 // A row this session wrote and could not delete (the server was away when its lock ended) keeps nobody out once
 // the server is back: this session takes it again, alone or in a batch. A row another running session wrote,
 // and one a lock of this session still holds, stay refused.
 TEST_P(Locks, ARowThisSessionCouldNotGiveBackIsTakenAgainButNotAnotherSessionsNorOneStillHeld)
 {
     const TLockSessions sessions;
-    ASSERT_FALSE(sessions.Running().isEmpty());
+    ASSERT_FALSE(sessions.Running().Id.isEmpty());
+    sessions.Record(Db());
     const auto leave = [&](const QString &object, const QString &session) {
         ExecSql(Db(),
                 "INSERT INTO [locks] ([type], [object], [lockedby], [lockedon], [lockedsession]) "
@@ -380,7 +382,7 @@ TEST_P(Locks, ARowThisSessionCouldNotGiveBackIsTakenAgainButNotAnotherSessionsNo
     };
     leave("ANAT_20", TLock::SessionId());
     leave("anat_23", TLock::SessionId());
-    leave("ANAT_21", sessions.Running());
+    leave("ANAT_21", sessions.Running().Id);
     TLock held(Db(), "", 0, "alice", "ANAT_22", "qn");
     ASSERT_TRUE(held.Obtain());
 
@@ -401,6 +403,242 @@ TEST_P(Locks, ARowThisSessionCouldNotGiveBackIsTakenAgainButNotAnotherSessionsNo
     EXPECT_EQ(LockRows(), 2);
     EXPECT_TRUE(TLock::IsLocked(Db(), "qn", "ANAT_21"));
     EXPECT_TRUE(TLock::IsLocked(Db(), "qn", "ANAT_22"));
+}
+
+// Another program session: takes the lock of the object its third argument names for the user its fourth names,
+// with a lease of as many seconds as the fifth says, and writes "held <server session or 0>" (or "refused"). It
+// keeps the lock, renewing its lease as the program does, until it reads a line or is killed.
+TH_TEST_CHILD(HoldLock)
+{
+    try {
+        AttachChildDatabase(arguments);
+        Defaults->LockLeaseSeconds = arguments.value(4).toInt();
+        QSqlDatabase &db = MainConnection();
+        TLock lock(db, "Question", 0, arguments.value(3), arguments.value(2), "qn");
+        if (!lock.Obtain()) {
+            std::printf("refused\n");
+            return 1;
+        }
+        int backend = 0;
+        if (db.driverName() == QLatin1String("QPSQL")) {
+            QSqlQuery q = ExecSql(db, "SELECT pg_backend_pid()");
+            backend = q.next() ? q.value(0).toInt() : 0;
+        }
+        std::printf("held %d\n", backend);
+        std::fflush(stdout);
+        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+        QEventLoop loop;
+        QObject::connect(&input, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+        loop.exec();
+        return lock.Release() ? 0 : 1;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "lock holder: %s\n", e.what());
+        return 2;
+    }
+}
+
+// A lock holder of its own process (in its own process-number namespace when asked), which writes its lock with
+// a lease of the seconds given; Backend is its server session.
+class TLockHolder
+{
+public:
+    TLockHolder(QStringList database, const QString &object, int leaseSeconds, bool ownNamespace)
+    {
+        const QStringList wrapper =
+            ownNamespace ? QStringList{"unshare", "--pid", "--fork", "--mount-proc", "--kill-child=SIGKILL"}
+                         : QStringList{};
+        fProcess = testsupport::StartTestChild("HoldLock",
+                                               database << object << "alice" << QString::number(leaseSeconds), wrapper);
+        QElapsedTimer waited;
+        waited.start();
+        while (fProcess && waited.elapsed() < 60000 && fLine.isEmpty()) {
+            if (fProcess->canReadLine())
+                fLine = QString::fromUtf8(fProcess->readLine()).trimmed();
+            else if (fProcess->state() == QProcess::NotRunning)
+                break;
+            else
+                fProcess->waitForReadyRead(500);
+        }
+    }
+    ~TLockHolder() { Kill(); }
+    bool Holds() const { return fLine.startsWith("held "); }
+    int Backend() const { return fLine.section(' ', 1).toInt(); }
+    // Ended as the operating system ends a program, without a chance to give anything back.
+    void Kill()
+    {
+        if (!fProcess || fProcess->state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(fProcess->processId()), SIGKILL);
+        fProcess->waitForFinished(10000);
+    }
+
+private:
+    std::unique_ptr<QProcess> fProcess;
+    QString fLine;
+};
+
+bool PidNamespacesRefused(QString *why)
+{
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    probe.start("unshare", {"--pid", "--fork", "--mount-proc", "--kill-child=SIGKILL", "true"});
+    if (probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+        return false;
+    *why = QString::fromLocal8Bit(probe.readAll()).trimmed();
+    return true;
+}
+
+// A program in a process-number namespace of its own holds a lock: its process cannot be seen from here, so its
+// lock holds as long as it renews its lease, long past the lease's length; once it is killed the lock still holds
+// until the lease runs out, and then the next user takes it.
+TEST_P(Locks, AHolderInAnotherPidNamespaceKeepsItsLockUntilItsLeaseRunsOut)
+{
+    QString why;
+    if (PidNamespacesRefused(&why))
+        GTEST_SKIP() << "this machine refuses a process-number namespace: " << why.toStdString();
+    constexpr int kLease = 2;
+    TLockHolder holder(ChildDatabaseArguments(), "ANAT_40", kLease, true);
+    ASSERT_TRUE(holder.Holds());
+    QThread::msleep(2 * kLease * 1000);
+    TLock mine(Db(), "Question", 0, "bob", "ANAT_40", "qn");
+    EXPECT_EQ(TLock::ReleaseStale(Db(), "bob"), 0);
+    EXPECT_FALSE(mine.Obtain()) << "a running program renews its lease";
+    EXPECT_EQ(mine.UserName(), "alice");
+
+    holder.Kill();
+    EXPECT_FALSE(mine.Obtain()) << "its end cannot be seen from here before the lease runs out";
+    QThread::msleep(kLease * 1000 + 800);
+    EXPECT_TRUE(mine.Obtain());
+    EXPECT_EQ(AuditLines(), QStringList({"bob|Removing stale lock qn ANAT_40 of alice: the lease of the session that "
+                                         "took it has run out."}));
+}
+
+// This program's lease ran out while it held locks (the machine slept, the server was away for long), and
+// meanwhile another program took one of its objects and an administrator removed another's row. The next renewal
+// finds out: the lock another took is lost and said so at once, the free object is taken again, and the lease
+// runs once more. A lock taken from under a lease that still ran is caught by Confirm when its object is saved.
+TEST_P(Locks, ARenewalAfterTheLeaseRanOutFindsTheLocksTakenMeanwhile)
+{
+    const TLockSessions sessions;
+    ASSERT_FALSE(sessions.Running().Id.isEmpty());
+    sessions.Record(Db());
+    std::vector<std::pair<QString, QString>> lost;
+    const QMetaObject::Connection told =
+        QObject::connect(&TLockEvents::Instance(), &TLockEvents::Lost,
+                         [&](const QString &type, const QString &object, const QString &holder, TDateTime) {
+                             lost.emplace_back(type + " " + object, holder);
+                         });
+    TLock taken(Db(), "Question", 0, "alice", "ANAT_30", "qn");
+    TLock removed(Db(), "Question", 0, "alice", "ANAT_31", "qn");
+    TLock later(Db(), "Question", 0, "alice", "ANAT_32", "qn");
+    ASSERT_TRUE(taken.Obtain() && removed.Obtain() && later.Obtain());
+    ExecSql(Db(),
+            IsSQLite() ? "UPDATE [locksessions] SET [renewed] = strftime('%Y-%m-%d %H:%M:%f', 'now', '-2 hours') "
+                         "WHERE [session] = :s"
+                       : "UPDATE [locksessions] SET [renewed] = now() - interval '2 hours' WHERE [session] = :s",
+            {{":s", TLock::SessionId()}});
+    Exec("DELETE FROM [locks] WHERE [object] IN ('ANAT_30', 'ANAT_31')");
+    LeaveLock("bob", "ANAT_30", sessions.Running().Id);
+
+    TLock::RenewLeases();
+    EXPECT_EQ(lost, (std::vector<std::pair<QString, QString>>{{"qn ANAT_30", "bob"}}));
+    EXPECT_FALSE(taken.Valid());
+    EXPECT_TRUE(taken.Message().startsWith("This Question is being edited by bob.")) << taken.Message().toStdString();
+    EXPECT_TRUE(removed.Valid());
+    EXPECT_EQ(LockObjects(), QStringList({"ANAT_30", "ANAT_31", "ANAT_32"}));
+    QSqlQuery lease = ExecSql(Db(),
+                              QStringLiteral("SELECT COUNT(*) FROM [locksessions] WHERE [session] = :s AND NOT %1")
+                                  .arg(TSqlDialect::ForDatabase(Db()).LeaseRunOut("[renewed]", "[lease]")),
+                              {{":s", TLock::SessionId()}});
+    ASSERT_TRUE(lease.next());
+    EXPECT_EQ(lease.value(0).toInt(), 1) << "the lease runs again";
+    lease.finish();
+
+    lost.clear();
+    Exec("DELETE FROM [locks] WHERE [object] = 'ANAT_32'");
+    LeaveLock("bob", "ANAT_32", sessions.Running().Id);
+    {
+        TTransaction saving(Db());
+        EXPECT_TRUE(removed.Confirm());
+        EXPECT_FALSE(later.Confirm());
+        EXPECT_FALSE(taken.Confirm());
+        saving.Commit();
+    }
+    EXPECT_EQ(lost, (std::vector<std::pair<QString, QString>>{{"qn ANAT_32", "bob"}}));
+    QObject::disconnect(told);
+    // What another holds is never given back in its name.
+    EXPECT_FALSE(taken.Release());
+    EXPECT_FALSE(later.Release());
+    EXPECT_TRUE(removed.Release());
+    EXPECT_EQ(LockObjects(), QStringList({"ANAT_30", "ANAT_32"}));
+}
+
+// Only a server has sessions of its own.
+class ServerLocks : public Locks
+{
+};
+
+// Another program holds a question and the server ends its session (a restart, an administrator, an idle
+// timeout): the program still runs, opens its connection again and renews its lease, so its lock keeps the next
+// user out long past the lease's length. Once the program is killed on this machine its lock goes at once.
+TEST_P(ServerLocks, AHolderWhoseServerSessionWasEndedKeepsItsLockWhileItRuns)
+{
+    constexpr int kLease = 2;
+    TLockHolder holder(ChildDatabaseArguments(), "ANAT_7", kLease, false);
+    ASSERT_TRUE(holder.Holds());
+    ASSERT_GT(holder.Backend(), 0);
+    QSqlQuery end = ExecSqlValues(Db(), "SELECT pg_terminate_backend(?)", {holder.Backend()});
+    ASSERT_TRUE(end.next() && end.value(0).toBool());
+    end.finish();
+    TLock mine(Db(), "Question", 0, "bob", "ANAT_7", "qn");
+    EXPECT_FALSE(mine.Obtain()) << "its server session has ended, its program has not";
+    QThread::msleep(2 * kLease * 1000);
+    EXPECT_EQ(TLock::ReleaseStale(Db(), "bob"), 0);
+    EXPECT_FALSE(mine.Obtain()) << "the program renews its lease over a new server session";
+    EXPECT_EQ(mine.UserName(), "alice");
+    EXPECT_TRUE(AuditLines().isEmpty());
+
+    holder.Kill();
+    EXPECT_TRUE(mine.Obtain());
+    EXPECT_EQ(AuditLines(), QStringList({"bob|Removing stale lock qn ANAT_7 of alice: the session that took it has "
+                                         "ended."}));
+}
+
+// The server ends this program's session under two held locks. Meanwhile another program takes one object (its
+// row removed, as a stale lock is), and an administrator removes the other's row. When the connection is opened
+// again the first lock is lost and said so at once, and its row is never written back over the other's; the free
+// object is taken again.
+TEST_P(ServerLocks, AfterAReopenALockAnotherProgramTookIsLostAndNotWrittenBack)
+{
+    const TLockSessions sessions;
+    ASSERT_FALSE(sessions.Running().Id.isEmpty());
+    sessions.Record(Db());
+    TLock taken(Db(), "Question", 0, "alice", "ANAT_8", "qn");
+    TLock removed(Db(), "Question", 0, "alice", "ANAT_9", "qn");
+    ASSERT_TRUE(taken.Obtain() && removed.Obtain());
+    EndServerSession(Db());
+    QSqlDatabase other = OpenSecondConnection();
+    ExecSql(other, "DELETE FROM [locks]");
+    ::LeaveLock(other, "bob", "ANAT_8", sessions.Running().Id);
+    std::vector<QString> lost;
+    const QMetaObject::Connection told =
+        QObject::connect(&TLockEvents::Instance(), &TLockEvents::Lost,
+                         [&](const QString &type, const QString &object, const QString &holder, TDateTime since) {
+                             lost.push_back(type + " " + object + " " + holder + (since > 0 ? " since" : ""));
+                         });
+    EXPECT_NO_THROW(ExecSql(Db(), "SELECT 1")) << "the connection is opened again";
+    QObject::disconnect(told);
+    EXPECT_EQ(lost, std::vector<QString>{"qn ANAT_8 bob since"});
+    EXPECT_FALSE(taken.Valid());
+    EXPECT_EQ(taken.UserName(), "bob");
+    EXPECT_TRUE(removed.Valid());
+    QStringList rows;
+    QSqlQuery q = ExecSql(other, "SELECT [object], [lockedby], [lockedsession] FROM [locks] ORDER BY [object]");
+    while (q.next())
+        rows << q.value(0).toString() + "|" + q.value(1).toString() + "|" +
+                    (q.value(2).toString() == TLock::SessionId() ? "mine" : "theirs");
+    EXPECT_EQ(rows, QStringList({"ANAT_8|bob|theirs", "ANAT_9|alice|mine"}));
+    EXPECT_TRUE(AuditLines().isEmpty());
 }
 
 TH_INSTANTIATE_DB_TEST(Locks);

@@ -38,11 +38,14 @@ protected:
             out.push_back(q.value(0).toInt());
         return out;
     }
-    static std::vector<int> Range(int from, int to)
+    // The numbered steps the program carries from `from` on, in order (a number may be missing from the run
+    // while another branch's step is still on its way).
+    std::vector<int> Steps(int from)
     {
         std::vector<int> out;
-        for (int v = from; v <= to; ++v)
-            out.push_back(v);
+        for (const QString &name : ListSchemaScripts(TSqlDialect::ForDatabase(Db()).Backend()))
+            if (const int v = SchemaScriptNumber(name); v >= from)
+                out.push_back(v);
         return out;
     }
     void StopAt(int version)
@@ -86,7 +89,7 @@ TEST_P(UpgradeNew, AnEmptyDatabaseIsInstalledStepByStep)
     EXPECT_EQ(fLogOns, 0) << "nobody can log on to a database without users";
     EXPECT_TRUE(fWarnings.isEmpty()) << fWarnings.join("|").toStdString();
     std::vector<int> expected{3, 4, 5, 6};
-    for (int v : Range(7, HighestSchemaScript))
+    for (int v : Steps(7))
         expected.push_back(v);
     EXPECT_EQ(Recorded(), expected);
     TUpgradeDatabase check(Db(), 0, "", "");
@@ -135,8 +138,9 @@ TEST_P(UpgradeExisting, ADatabaseThatStoppedAtDB0020GetsEveryLaterScriptRecorded
     EXPECT_FALSE(shown.MajorUpgrade);
     EXPECT_EQ(fLogOns, 1) << "an existing database is changed only by an administrator";
     const std::vector<int> all = Recorded();
-    const std::vector<int> tail(all.end() - (HighestSchemaScript - 20), all.end());
-    EXPECT_EQ(tail, Range(21, HighestSchemaScript));
+    const std::vector<int> steps = Steps(21);
+    ASSERT_GE(all.size(), steps.size());
+    EXPECT_EQ(std::vector<int>(all.end() - qsizetype(steps.size()), all.end()), steps);
     QSqlQuery q = ExecSql(Db(), "SELECT [installed] FROM [version] WHERE [module] = 'DB' AND [version] = 21");
     ASSERT_TRUE(q.next());
     EXPECT_TRUE(q.value(0).isNull());
@@ -172,7 +176,9 @@ TEST_P(UpgradeExisting, AFailingScriptRollsBackAndRunsAgainNextTime)
     Exec("ALTER TABLE [osceitst] ADD COLUMN [sheetno] INTEGER");
     ASSERT_TRUE(Check());
     const std::vector<int> all = Recorded();
-    EXPECT_EQ(std::vector<int>(all.end() - 10, all.end()), Range(HighestSchemaScript - 9, HighestSchemaScript));
+    const std::vector<int> steps = Steps(33);
+    ASSERT_GE(all.size(), steps.size());
+    EXPECT_EQ(std::vector<int>(all.end() - qsizetype(steps.size()), all.end()), steps);
 }
 
 TEST_P(UpgradeExisting, AnUnattendedRequestRunsWithoutDialogOrQuestions)
@@ -208,11 +214,12 @@ TEST_P(UpgradeExisting, LocksOfAnOlderDatabaseGainTheirSession)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), "A_1");
     EXPECT_TRUE(q.value(1).isNull());
-    // They also gain the server session that wrote them, which the embedded database keeps empty.
-    QSqlQuery server = ExecSql(Db(), "SELECT [lockedbackend], [lockedbackendstart] FROM [locks]");
-    ASSERT_TRUE(server.next());
-    EXPECT_TRUE(server.value(0).isNull());
-    EXPECT_TRUE(server.value(1).isNull());
+    q.finish();
+    // A lock belongs to a program session with a lease, not to the server session that wrote it.
+    const QStringList columns = TableColumns(Db(), "locks");
+    EXPECT_FALSE(columns.contains("lockedbackend", Qt::CaseInsensitive)) << columns.join(',').toStdString();
+    EXPECT_FALSE(columns.contains("lockedbackendstart", Qt::CaseInsensitive));
+    EXPECT_TRUE(TableColumns(Db(), "locksessions").contains("renewed", Qt::CaseInsensitive));
 }
 
 // What a database made before step 43 lacks of today's schema. Steps up to 42 change nothing that CreateTables does
@@ -238,15 +245,15 @@ void MakeShapeBeforeStep43(const QSqlDatabase &db, bool sqlite)
     }
     for (const char *table : {"mtfitstsum", "emitstsum", "stsumhold"})
         ExecSql(db, QStringLiteral("DROP TABLE [%1]").arg(table));
-    for (const char *column : {"lockedsession", "lockedbackend", "lockedbackendstart"})
-        ExecSql(db, QStringLiteral("ALTER TABLE [locks] DROP COLUMN [%1]").arg(column));
+    ExecSql(db, "ALTER TABLE [locks] DROP COLUMN [lockedsession]");
+    ExecSql(db, "DROP TABLE [locksessions]");
 }
 
 // However far back a database stopped, the upgrade leaves it as a new database is made: the same schema, and the
 // statistics sums rebuilt from the statistics it holds.
 TEST_P(UpgradeExisting, EveryUpgradePathEndsAsANewDatabaseIsMade)
 {
-    ASSERT_EQ(HighestSchemaScript, 47) << "a new schema step: say in MakeShapeBeforeStep43 what a database made "
+    ASSERT_EQ(HighestSchemaScript, 49) << "a new schema step: say in MakeShapeBeforeStep43 what a database made "
                                           "before it lacks, and extend the paths below";
     schemaworkload::WriteStatistics(Db());
     schemaworkload::ChangeStatistics(Db());
@@ -271,8 +278,11 @@ TEST_P(UpgradeExisting, EveryUpgradePathEndsAsANewDatabaseIsMade)
     for (int last = 42; last < HighestSchemaScript; ++last) {
         MakeShapeBeforeStep43(Db(), IsSQLite());
         StopAt(42);
-        for (int step = 43; step <= last; ++step)
-            ASSERT_TRUE(RunSchemaScript(Db(), QStringLiteral("DB%1").arg(step, 4, 10, QChar('0')), step));
+        for (int step : Steps(43)) {
+            if (step <= last) {
+                ASSERT_TRUE(RunSchemaScript(Db(), QStringLiteral("DB%1").arg(step, 4, 10, QChar('0')), step));
+            }
+        }
         ASSERT_TRUE(Check()) << "from the shape of step " << last;
         expectNew("made at step " + std::to_string(last));
     }

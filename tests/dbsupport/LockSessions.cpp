@@ -1,5 +1,7 @@
 #include "tests/dbsupport/LockSessions.h"
-#include "data/Lock.h"
+#include "data/SqlDialect.h"
+#include "data/SqlUtils.h"
+#include <QDateTime>
 
 TLockSessions::TLockSessions()
 {
@@ -9,10 +11,10 @@ TLockSessions::TLockSessions()
         if (!p->waitForStarted(5000))
             return;
     }
-    fRunning = TLock::SessionIdOf(fAlive.processId());
-    const QString ended = TLock::SessionIdOf(killed.processId());
+    fRunning = TLock::SessionOf(fAlive.processId());
+    const TLock::TSession ended = TLock::SessionOf(killed.processId());
     killed.kill();
-    if (killed.waitForFinished(5000))
+    if (killed.waitForFinished(5000) && ended.Pid > 0)
         fKilled = ended;
 }
 
@@ -20,4 +22,40 @@ TLockSessions::~TLockSessions()
 {
     fAlive.kill();
     fAlive.waitForFinished(5000);
+}
+
+void TLockSessions::Record(const QSqlDatabase &db) const
+{
+    for (const TLock::TSession *session : {&fRunning, &fKilled})
+        RecordLockSession(db, *session, 3600);
+}
+
+void RecordLockSession(const QSqlDatabase &db, const TLock::TSession &session, int leaseSeconds, int renewedAgo)
+{
+    const bool sqlite = TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::SQLite;
+    const QString renewed = sqlite ? QStringLiteral("strftime('%Y-%m-%d %H:%M:%f', 'now', :ago)")
+                                   : QStringLiteral("now() - CAST(:ago AS interval)");
+    ExecSql(db,
+            QStringLiteral("INSERT INTO [locksessions] ([session], [host], [machine], [boot], [pidns], [pid], "
+                           "[pidstart], [lease], [renewed]) VALUES (:session, :host, :machine, :boot, :pidns, :pid, "
+                           ":start, :lease, %1)")
+                .arg(renewed),
+            {{":session", session.Id},
+             {":host", session.Host},
+             {":machine", session.Machine},
+             {":boot", session.Boot},
+             {":pidns", session.PidNamespace},
+             {":pid", session.Pid},
+             {":start", session.PidStart},
+             {":lease", leaseSeconds},
+             {":ago",
+              sqlite ? QStringLiteral("-%1 seconds").arg(renewedAgo) : QStringLiteral("%1 seconds").arg(renewedAgo)}});
+}
+
+void LeaveLock(const QSqlDatabase &db, const QString &user, const QString &object, const QString &session)
+{
+    ExecSql(db,
+            "INSERT INTO [locks] ([type], [object], [lockedby], [lockedon], [lockedsession]) "
+            "VALUES ('qn', :object, :user, :on, :session)",
+            {{":object", object}, {":user", user}, {":on", QDateTime::currentDateTime()}, {":session", session}});
 }

@@ -1,6 +1,9 @@
 #pragma once
-// Two program sessions of this machine as locks record them: one still running and one that was killed.
+// Program sessions as locks record them, for tests: two processes of this machine, one still running and one that
+// was killed, and the rows a session's program writes (its session row with a lease, its lock rows).
+#include "data/Lock.h"
 #include <QProcess>
+#include <QSqlDatabase>
 #include <QString>
 
 class TLockSessions
@@ -10,12 +13,20 @@ public:
     ~TLockSessions();
     TLockSessions(const TLockSessions &) = delete;
     TLockSessions &operator=(const TLockSessions &) = delete;
-    // Empty when the processes could not be started.
-    const QString &Running() const { return fRunning; }
-    const QString &Killed() const { return fKilled; }
+    // Without an Id when the processes could not be started.
+    const TLock::TSession &Running() const { return fRunning; }
+    const TLock::TSession &Killed() const { return fKilled; }
+    // Writes both sessions' rows with a lease that does not run out within a test, so that only what can be seen
+    // of their processes decides.
+    void Record(const QSqlDatabase &db) const;
 
 private:
     QProcess fAlive;
-    QString fRunning;
-    QString fKilled;
+    TLock::TSession fRunning;
+    TLock::TSession fKilled;
 };
+
+// The row a session's program writes: its lease, last renewed renewedAgo seconds before the database's now.
+void RecordLockSession(const QSqlDatabase &db, const TLock::TSession &session, int leaseSeconds, int renewedAgo = 0);
+// A lock row of a session, as its program writes it.
+void LeaveLock(const QSqlDatabase &db, const QString &user, const QString &object, const QString &session);

@@ -79,8 +79,11 @@ TEST_P(UpgradeDialog, AnUpgradeAsksFirstAndNeedsAnAdministrator)
     });
     EXPECT_TRUE(CheckAndUpgradeDatabase(Db(), 0, "", "", fNew));
     EXPECT_FALSE(fNew);
-    for (int v = 21; v <= HighestSchemaScript; ++v)
-        EXPECT_TRUE(HasVersion(v)) << v;
+    for (const QString &name : ListSchemaScripts(TSqlDialect::ForDatabase(Db()).Backend())) {
+        if (const int v = SchemaScriptNumber(name); v >= 21) {
+            EXPECT_TRUE(HasVersion(v)) << v;
+        }
+    }
     EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("|").toStdString();
 }
 

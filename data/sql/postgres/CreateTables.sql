@@ -88,9 +88,21 @@ CREATE TABLE IF NOT EXISTS "locks" (
     "lockedby" citext NOT NULL,
     "lockedon" timestamp(3) NOT NULL,
     "lockedsession" citext,
-    "lockedbackend" integer,
-    "lockedbackendstart" timestamptz,
     PRIMARY KEY ("type", "object")
+);
+
+-- The program sessions that hold locks: a random identity, what a program of the same machine needs to see
+-- whether the session still runs, and the lease the session renews (by the server's clock).
+CREATE TABLE IF NOT EXISTS "locksessions" (
+    "session" citext NOT NULL PRIMARY KEY,
+    "host" citext,
+    "machine" citext,
+    "boot" citext,
+    "pidns" citext,
+    "pid" integer,
+    "pidstart" bigint,
+    "lease" integer NOT NULL,
+    "renewed" timestamptz NOT NULL
 );
 
 CREATE TABLE IF NOT EXISTS "banks" (

@@ -86,9 +86,21 @@ CREATE TABLE IF NOT EXISTS "locks" (
     "lockedby" TEXT COLLATE NOCASE NOT NULL,
     "lockedon" TEXT NOT NULL,
     "lockedsession" TEXT COLLATE NOCASE,
-    "lockedbackend" INTEGER,
-    "lockedbackendstart" TEXT,
     PRIMARY KEY ("type", "object")
+);
+
+-- The program sessions that hold locks: a random identity, what a program of the same machine needs to see
+-- whether the session still runs, and the lease the session renews (in the database's own time, UTC).
+CREATE TABLE IF NOT EXISTS "locksessions" (
+    "session" TEXT COLLATE NOCASE NOT NULL PRIMARY KEY,
+    "host" TEXT COLLATE NOCASE,
+    "machine" TEXT COLLATE NOCASE,
+    "boot" TEXT COLLATE NOCASE,
+    "pidns" TEXT COLLATE NOCASE,
+    "pid" INTEGER,
+    "pidstart" INTEGER,
+    "lease" INTEGER NOT NULL,
+    "renewed" TEXT NOT NULL
 );
 
 CREATE TABLE IF NOT EXISTS "banks" (
