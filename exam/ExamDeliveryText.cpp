@@ -19,6 +19,7 @@
 #include "util/Exceptions.h"
 #include "util/OvPaths.h"
 #include "util/SysUtils.h"
+#include "util/XmlText.h"
 
 #include <QFileInfo>
 
@@ -31,7 +32,7 @@ namespace
 
 QString A(const QString &value)
 {
-    return value.toHtmlEscaped();
+    return XmlAllowedText(value).toHtmlEscaped();
 }
 
 QString YesNo(bool value)

@@ -664,6 +664,33 @@ TEST_P(ExamPrint, TheQtiZipHoldsTheFileAsTheDeliveryProductReadsItAndLeavesTheUs
     EXPECT_EQ(lines.value(lines.size() - 2), QStringLiteral("</questestinterop>"));
 }
 
+// Characters XML does not allow, typed or pasted into an examination's name and rubric (U+000B is what office
+// programs put on the clipboard for a manual line break), never leave the delivery product's file unreadable.
+TEST_P(ExamPrint, TheQtiFileOfTheDeliveryProductIsWellFormedWhateverTheTextsHold)
+{
+    SeedThreeVersions();
+    fExam->SetName(QStringLiteral("Finals\u000bJune\u0001 ") + QChar(0xD800));
+    fExam->SetRubric(QStringLiteral("Read\u000bcarefully\u001f\uFFFE"));
+    fExamRows->Edit();
+    fExam->SaveToFile();
+    const QString zip = File(QStringLiteral("finals.zip"));
+    TScriptedDialogService dialogs;
+    dialogs.DriveDialog(FileOutput("rbFileHTML", zip));
+    TExamPrintRequest request;
+    request.ExamNo = 7;
+    ASSERT_TRUE(Print(request)) << dialogs.Problems().join("; ").toStdString();
+    const QString extracted = File(QStringLiteral("check.xml"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(extracted, ZipEntry(zip, QStringLiteral("finals.xml"))));
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), extracted});
+    ASSERT_TRUE(lint.waitForFinished(30000));
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+    const QString text = QString::fromUtf8(testsupport::ReadFileBytes(extracted));
+    EXPECT_TRUE(text.contains(QStringLiteral("title=\"Finals\nJune\uFFFD \uFFFD\""))) << text.left(300).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Read\ncarefully\uFFFD\uFFFD")));
+    QFile::remove(extracted);
+}
+
 TEST_P(ExamPrint, AMissingBankQuestionIsReportedAndStopsADeliveryExportButNotAPrint)
 {
     SeedThreeVersions();
