@@ -623,8 +623,10 @@ void TLock::RenewLeases()
             connections.insert(lock->fConnectionName);
     for (const QString &name : connections) {
         const QSqlDatabase db = ConnectionByName(name);
-        // A write transaction of the user's is left alone: the renewal would be undone with it.
-        if (!db.isValid() || InTransaction(db))
+        // A write transaction of the user's is left alone: the renewal would be undone with it. A connection
+        // whose opening again failed is left to the user's next statement, so that a server that does not
+        // answer does not hold the windows up at every turn; its reopen catches up.
+        if (!db.isValid() || !db.isOpen() || InTransaction(db))
             continue;
         try {
             if (RenewSession(db))

@@ -17,14 +17,15 @@ namespace
 {
 
 const QStringList kAllTables = {
-    "admin",         "areas",       "audit",      "banks",     "candresps", "cands",      "cat",         "config",
-    "customreports", "em",          "emit",       "emitst",    "emitstsum", "emop",       "emopst",      "emresp",
-    "emst",          "essay",       "essayit",    "essayitst", "essayst",   "examiners",  "examitem",    "examqn",
-    "exams",         "extrafields", "kwd",        "locks",     "login",     "manifestex", "manifests",   "mtf",
-    "mtfit",         "mtfitst",     "mtfitstsum", "mtfst",     "objective", "osce",       "osceit",      "osceitst",
-    "osceresp",      "oscerespst",  "oscest",     "pages",     "qn",        "qncat",      "qnobjective", "qnqn",
-    "sca",           "scait",       "scaitst",    "scast",     "sheets",    "stf",        "stfst",       "stsumhold",
-    "swa",           "swast",       "userconfig", "version"};
+    "admin",        "areas",         "audit",      "banks",      "candresps",   "cands",       "cat",
+    "config",       "customreports", "em",         "emit",       "emitst",      "emitstsum",   "emop",
+    "emopst",       "emresp",        "emst",       "essay",      "essayit",     "essayitst",   "essayst",
+    "examiners",    "examitem",      "examqn",     "exams",      "extrafields", "kwd",         "locks",
+    "locksessions", "login",         "manifestex", "manifests",  "mtf",         "mtfit",       "mtfitst",
+    "mtfitstsum",   "mtfst",         "objective",  "osce",       "osceit",      "osceitst",    "osceresp",
+    "oscerespst",   "oscest",        "pages",      "qn",         "qncat",       "qnobjective", "qnqn",
+    "sca",          "scait",         "scaitst",    "scast",      "sheets",      "stf",         "stfst",
+    "stsumhold",    "swa",           "swast",      "userconfig", "version"};
 
 class SchemaTest : public DbTest
 {
@@ -113,10 +114,13 @@ TEST_P(SchemaTest, NewDatabaseHasEveryTableAndRecordsEveryStep)
             EXPECT_EQ(q.value(1).toString(), SchemaInstalledText());
         }
     }
-    QList<int> expected;
-    for (int v = 3; v <= HighestSchemaScript; ++v)
-        expected << v;
+    // CreateTables, the older layout's copies, and every numbered script the program carries.
+    QList<int> expected{3, 4, 5, 6};
+    for (const QString &name : ListSchemaScripts(TSqlDialect::ForDatabase(Db()).Backend()))
+        if (SchemaScriptNumber(name) > 0)
+            expected << SchemaScriptNumber(name);
     EXPECT_EQ(versions, expected);
+    EXPECT_EQ(versions.last(), HighestSchemaScript);
     EXPECT_EQ(Count("version", "[module] = ? AND [version] = 1", {SchemaProductCode()}), 1);
     EXPECT_EQ(Count("version"), expected.size() + 1);
     EXPECT_FALSE(Value("SELECT MIN([date]) FROM [dbo].[version]").isNull());
@@ -555,9 +559,15 @@ TH_INSTANTIATE_DB_TEST(SchemaTest);
 
 TEST(SchemaScriptTest, EveryBackendCarriesTheSameNumberedScripts)
 {
-    QStringList expected = {"CreateTables"};
-    for (int n = 7; n <= HighestSchemaScript; ++n)
-        expected << QStringLiteral("DB%1").arg(n, 4, 10, QChar('0'));
+    // The same steps for both backends, from DB0007 up to the highest in ascending order (a step another branch
+    // adds may still be on its way, so a number may be missing).
+    const QStringList expected = ListSchemaScripts(TSqlBackend::SQLite);
+    ASSERT_GE(expected.size(), 3);
+    EXPECT_EQ(expected.first(), "CreateTables");
+    EXPECT_EQ(expected.at(1), "DB0007");
+    EXPECT_EQ(expected.last(), QStringLiteral("DB%1").arg(HighestSchemaScript, 4, 10, QChar('0')));
+    for (qsizetype i = 2; i < expected.size(); ++i)
+        EXPECT_LT(SchemaScriptNumber(expected.at(i - 1)), SchemaScriptNumber(expected.at(i))) << i;
     for (TSqlBackend backend : {TSqlBackend::SQLite, TSqlBackend::PostgreSQL}) {
         EXPECT_EQ(ListSchemaScripts(backend), expected);
         for (const QString &name : expected)
