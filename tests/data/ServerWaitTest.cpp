@@ -444,6 +444,38 @@ INSTANTIATE_TEST_SUITE_P(ServerWait, Pooled,
                              return std::string(info.index == 0 ? "SessionMode" : "TransactionMode");
                          });
 
+// The server refuses the watch's own connection (the role may have one session only, and the program's connection
+// is that one): the server is there and answered, so a statement that waits on it is left to finish.
+TEST_F(ServerWait, AServerThatRefusesTheWatchIsNotTakenForASilentOne)
+{
+    const QString role = QStringLiteral("th_one_%1").arg(QCoreApplication::applicationPid());
+    QSqlDatabase admin = OpenThrough(Host(), Port(), "th_server_wait_admin");
+    ExecSql(admin, "DROP ROLE IF EXISTS [" + role + "]");
+    ExecSql(admin, "CREATE ROLE [" + role + "] LOGIN CONNECTION LIMIT 1");
+    {
+        TLimits limits({milliseconds(1000), milliseconds(2000), milliseconds(10000)});
+        TUdlFile udl;
+        udl.SetProviderName("PostgreSQL");
+        udl.SetIntegratedSecurity("");
+        udl.SetDataSource(QStringLiteral("%1:%2").arg(Host()).arg(Port()));
+        udl.SetInitialCatalog(ConnectionSetting(ServerSettings(), "dbname"));
+        udl.SetValue("User ID", role);
+        OpenUdlConnection(udl, kName);
+        // So the server refuses every further session of the role, the watch's look's among them.
+        EXPECT_THROW(OpenUdlConnection(udl, "th_server_wait_second"), EDatabaseError);
+        CloseAndRemoveConnection("th_server_wait_second");
+        QString why;
+        EXPECT_TRUE(ServerAnswers(Db(), &why)) << why.toStdString();
+        const int givenUp = ServerConnectionsGivenUp();
+        const TRun sleeping = Time([&] { ExecSql(Db(), "SELECT pg_sleep(3.5)"); });
+        EXPECT_TRUE(sleeping.Failure.isEmpty()) << sleeping.Failure.toStdString();
+        EXPECT_EQ(ServerConnectionsGivenUp(), givenUp);
+    }
+    CloseAndRemoveConnection(kName);
+    ExecSql(admin, "DROP ROLE IF EXISTS [" + role + "]");
+    CloseAndRemoveConnection("th_server_wait_admin");
+}
+
 // A server refuses the watch's look in the words of its own language; the watch goes by the error's code, which
 // the client library writes into the message in its verbose form, and by nothing else.
 TEST(ServerWatchRefusal, TheServersCodeIsReadWhateverItsLanguage)
