@@ -525,14 +525,21 @@ std::unique_ptr<TExam> TfrmExamChild::LoadSelected()
     if (!row)
         return nullptr;
     std::unique_ptr<TExam> exam;
+    // Nothing is being opened any more once the read has failed: the status says so before the message does.
+    const auto clearStatus = [] {
+        if (MainFormIntf)
+            MainFormIntf->SetStatus(QString());
+    };
     try {
         exam = TExamStore().Load(row->ExamNo);
     } catch (const std::exception &e) {
         // Not "not found": the examination may well be there, and the reason says what to put right.
+        clearStatus();
         ShowError(e);
         return nullptr;
     }
     if (!exam) {
+        clearStatus();
         MessageDlg(Label() + QStringLiteral(" was not found."), mtWarning, 0, mbOK);
         return nullptr;
     }

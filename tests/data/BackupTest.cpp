@@ -273,8 +273,11 @@ public:
     THeldDatabase(QSqlDatabase other, bool embedded) : fOther(std::move(other))
     {
         QSqlQuery q(fOther);
+        // Let go by the server after a while in any case, so that a backup that never gives the test its turn
+        // does not wait for good (the embedded database's writers give up waiting by themselves).
         fHeld = embedded ? q.exec("BEGIN EXCLUSIVE")
-                         : q.exec("BEGIN") && q.exec("LOCK TABLE banks IN ACCESS EXCLUSIVE MODE");
+                         : q.exec("SET idle_in_transaction_session_timeout = '20s'") && q.exec("BEGIN") &&
+                               q.exec("LOCK TABLE banks IN ACCESS EXCLUSIVE MODE");
     }
     ~THeldDatabase() { Release(); }
     THeldDatabase(const THeldDatabase &) = delete;

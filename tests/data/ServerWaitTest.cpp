@@ -19,6 +19,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
+#include <future>
+#include <thread>
+
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <memory>
@@ -196,37 +200,59 @@ TEST_F(ServerWait, ABackupOfASilentServerIsGivenUp)
 // caller's thread (a window's) is told of it throughout, its timers firing.
 TEST_F(ServerWait, ABackupWhoseDumpConnectionFallsSilentIsGivenUpWhileTheCallerGoesOn)
 {
+    using Clock = std::chrono::steady_clock;
     TLimits limits({milliseconds(1000), milliseconds(1000), milliseconds(10000)});
     TServerProxy proxy(Host(), Port());
     ASSERT_GT(proxy.Port(), 0);
     QSqlDatabase db = OpenThrough("127.0.0.1", proxy.Port(), kName);
-    // A table of the test's own, held by another session, so that the dump waits for it inside its session.
-    const QString holderName = QStringLiteral("th_server_wait_holder");
-    QSqlDatabase holder = OpenThrough(Host(), Port(), holderName);
+    // A table of the test's own, held by a session of another thread, so that the dump waits for it inside its
+    // session; once it does, the dump's connection falls silent and the table is let go.
     const QString table = QStringLiteral("th_backup_stall_%1").arg(QCoreApplication::applicationPid());
-    struct TDrop {
-        QString Name, Table;
-        ~TDrop()
+    std::promise<bool> holding;
+    std::atomic<bool> finished{false};
+    std::atomic<long long> stalledAt{0};
+    std::thread trigger([&] {
+        const QString name = QStringLiteral("th_server_wait_holder");
         {
-            {
-                QSqlDatabase d = QSqlDatabase::database(Name, false);
-                QSqlQuery q(d);
-                q.exec("ROLLBACK");
-                q.exec("DROP TABLE IF EXISTS " + Table);
+            QSqlDatabase holder = OpenThrough(Host(), Port(), name);
+            QSqlQuery q(holder);
+            const bool held = q.exec("CREATE TABLE " + table + " (n integer)") && q.exec("BEGIN") &&
+                              q.exec("LOCK TABLE " + table + " IN ACCESS EXCLUSIVE MODE");
+            holding.set_value(held);
+            const Clock::time_point until = Clock::now() + std::chrono::seconds(30);
+            while (held && stalledAt == 0 && Clock::now() < until) {
+                if (q.exec(QStringLiteral("SELECT count(*) FROM pg_locks WHERE relation = '%1'::regclass AND NOT "
+                                          "granted")
+                               .arg(table)) &&
+                    q.next() && q.value(0).toInt() > 0) {
+                    proxy.SetMode(TServerProxy::TMode::StallOpen);
+                    stalledAt = Clock::now().time_since_epoch().count();
+                }
+                q.exec(stalledAt != 0 ? "ROLLBACK" : "SELECT pg_sleep(0.05)");
             }
-            CloseAndRemoveConnection(Name);
+            q.exec("ROLLBACK");
+            while (!finished)
+                QThread::msleep(50);
+            q.exec("DROP TABLE IF EXISTS " + table);
         }
-    } drop{holderName, table};
-    QSqlQuery hold(holder);
-    ASSERT_TRUE(hold.exec("CREATE TABLE " + table + " (n integer)")) << hold.lastError().text().toStdString();
-    ASSERT_TRUE(hold.exec("BEGIN") && hold.exec("LOCK TABLE " + table + " IN ACCESS EXCLUSIVE MODE"));
+        CloseAndRemoveConnection(name);
+    });
+    struct TJoin {
+        std::thread &Thread;
+        std::atomic<bool> &Finished;
+        ~TJoin()
+        {
+            Finished = true;
+            Thread.join();
+        }
+    } join{trigger, finished};
+    ASSERT_TRUE(holding.get_future().get()) << "the test's table could not be held";
 
     int fired = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++fired; });
     timer.start(50);
-    QElapsedTimer sinceStall;
-    int firedAtStall = 0;
+    int firedAtStall = -1;
     qint64 longestGap = 0;
     QElapsedTimer sinceCall;
     sinceCall.start();
@@ -235,40 +261,38 @@ TEST_F(ServerWait, ABackupWhoseDumpConnectionFallsSilentIsGivenUpWhileTheCallerG
         BackupDatabase(db, folder.path(), "stalled", QString(), [&](qint64) {
             longestGap = std::max(longestGap, sinceCall.restart());
             QCoreApplication::processEvents();
-            if (!sinceStall.isValid()) {
-                QSqlQuery waiting(holder);
-                if (waiting.exec(QStringLiteral("SELECT count(*) FROM pg_locks WHERE relation = '%1'::regclass AND "
-                                                "NOT granted")
-                                     .arg(table)) &&
-                    waiting.next() && waiting.value(0).toInt() > 0) {
-                    // The dump waits for the table: its connection falls silent, then the table is free.
-                    proxy.SetMode(TServerProxy::TMode::StallOpen);
-                    hold.exec("ROLLBACK");
-                    sinceStall.start();
-                    firedAtStall = fired;
-                }
-            }
+            if (firedAtStall < 0 && stalledAt != 0)
+                firedAtStall = fired;
             return true;
         });
     });
-    ASSERT_TRUE(sinceStall.isValid()) << "the dump never waited for the table: " << backup.Failure.toStdString();
-    EXPECT_LT(sinceStall.elapsed(), 8000);
+    const Clock::time_point end = Clock::now();
+    ASSERT_NE(stalledAt.load(), 0) << "the dump never waited for the table: " << backup.Failure.toStdString();
+    const auto sinceStall = end - Clock::time_point(Clock::duration(stalledAt.load()));
+    EXPECT_LT(sinceStall, std::chrono::seconds(8));
     EXPECT_TRUE(backup.Failure.contains("made no progress")) << backup.Failure.toStdString();
     EXPECT_TRUE(backup.Failure.contains("although the server answers")) << backup.Failure.toStdString();
     EXPECT_LT(longestGap, 1000) << "the caller's thread was held";
     EXPECT_GT(fired - firedAtStall, 10) << "the caller's timers stood still";
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     // The dump's session, which holds every table, is ended on the server too.
-    int sessions = -1;
-    for (int tries = 0; tries < 50 && sessions != 0; ++tries) {
-        QSqlQuery left(holder);
-        if (left.exec("SELECT count(*) FROM pg_stat_activity WHERE application_name ~ ' backup [0-9a-f]{16}$'") &&
-            left.next())
-            sessions = left.value(0).toInt();
-        if (sessions != 0)
-            QThread::msleep(100);
+    const QString checkName = QStringLiteral("th_server_wait_check");
+    {
+        QSqlDatabase check = OpenThrough(Host(), Port(), checkName);
+        int sessions = -1;
+        for (int tries = 0; tries < 50 && sessions != 0; ++tries) {
+            QSqlQuery left(check);
+            if (left.exec("SELECT count(*) FROM pg_stat_activity WHERE application_name ~ ' backup [0-9a-f]{16}$'") &&
+                left.next())
+                sessions = left.value(0).toInt();
+            if (sessions != 0)
+                QThread::msleep(100);
+        }
+        EXPECT_EQ(sessions, 0);
     }
-    EXPECT_EQ(sessions, 0);
+    CloseAndRemoveConnection(checkName);
+}
+
 // The program's connection goes through a proxy that loses the flow once the client has sent the marker: the server
 // gets the statement, the program never its answer. A second connection, straight to the server, counts what
 // was saved.

@@ -295,6 +295,38 @@ TEST_P(ExamChildView, AnExaminationIsCreatedEditedWithANewNumberDeletedAndRestor
     EXPECT_EQ(AuditLines.back(), "Exam 9 undeleted.");
 }
 
+// Scripted dialogs that note the main window's status whenever a message comes up.
+class TStatusAtMessage : public TScriptedDialogService
+{
+public:
+    explicit TStatusAtMessage(const TTestMainForm &main) : fMain(main) {}
+    QStringList Seen;
+    int MessageDlg(const TMessageRequest &request) override
+    {
+        Seen << fMain.Status;
+        return TScriptedDialogService::MessageDlg(request);
+    }
+
+private:
+    const TTestMainForm &fMain;
+};
+
+// An examination that cannot be read (its connection is gone) is not left "opening": the status bar no longer asks
+// the user to wait while the failure is told, nor after.
+TEST_P(ExamChildView, AnExaminationThatCannotBeReadIsNotLeftOpening)
+{
+    StoreExam(4);
+    TfrmExamChild &view = Show(fAdmin);
+    ASSERT_TRUE(view.SelectExam(4));
+    TStatusAtMessage dialogs(*fMain);
+    dialogs.AnswerMessage(mrOK);
+    Db().close();
+    view.EditExam();
+    ASSERT_EQ(dialogs.Seen.size(), 1);
+    EXPECT_FALSE(dialogs.Seen[0].contains("Wait")) << dialogs.Seen[0].toStdString();
+    EXPECT_FALSE(fMain->Status.contains("Wait")) << fMain->Status.toStdString();
+}
+
 TEST_P(ExamChildView, NewExaminationRefusesBadInputAndReinstatesOnlyADeletedOne)
 {
     StoreExam(1);
