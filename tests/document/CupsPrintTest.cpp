@@ -171,6 +171,19 @@ TEST_F(CupsPrint, EveryPrintStartsFromAllPagesAndOneCopyAndThePagesPageSetAndOrd
         << fServer->JobAttribute(queue, "page-ranges").toStdString();
     EXPECT_EQ(fServer->JobAttribute(queue, "page-set"), "odd");
     EXPECT_EQ(fServer->JobAttribute(queue, "outputorder"), "reverse");
+
+    // Printed to a file from the dialog, which the dialog offers, and then again: the second print is the printer's.
+    const QString toFile = fDir.filePath(QStringLiteral("to-file.pdf"));
+    shown = PrintText(300, queue, [&] {
+        auto &printers = InPrintDialog<QComboBox>("printers");
+        printers.setCurrentIndex(printers.count() - 1);
+        InPrintDialog<QLineEdit>("filename").setText(toFile);
+    });
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('|').toStdString();
+    EXPECT_EQ(printtest::PdfInfo(toFile).Pages, all);
+    QString opened;
+    EXPECT_EQ(print([&] { opened = InPrintDialog<QComboBox>("printers").currentText(); }), all);
+    EXPECT_EQ(opened, queue);
 }
 
 TEST_F(CupsPrint, APrintLaidOutOnA4ComesOutOnTheLetterPrintersPaperWithItsMargins)
