@@ -15,6 +15,7 @@
 #include "util/SysUtils.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QPalette>
@@ -24,6 +25,7 @@
 #include <QTextList>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -55,32 +57,80 @@ bool IsTrimmable(QChar c)
 
 // The saved RTF with "\\psz9" and the paper and margin line before its "\\viewkind" line, "\\page" for each
 // "<<New Page>>" line and every line ending in CR LF. One pass over the lines: a long report is megabytes.
-QByteArray WithPageSetup(const QByteArray &rtf, const QByteArray &page)
+// RTF passed on to a device with the page setup written in: "\\psz9" and the paper and margin words before the
+// line that begins the text, and a "<<New Page>>" paragraph as "\\page". It is taken a line at a time as it comes,
+// so a long report goes to its file without being held whole.
+class TPageSetupFilter : public QIODevice
 {
-    QByteArray out;
-    out.reserve(rtf.size() + page.size() + 64);
-    for (qsizetype from = 0; from < rtf.size();) {
-        qsizetype to = rtf.indexOf('\n', from);
-        if (to < 0)
-            to = rtf.size();
-        QByteArrayView line(rtf.constData() + from, to - from);
-        from = to + 1;
+public:
+    TPageSetupFilter(QIODevice &out, const QByteArray &page) : fOut(out), fPage(page) { open(WriteOnly | Unbuffered); }
+    // The last line, which has no line end, and what is left to pass on; false when the device did not take it.
+    bool Finish()
+    {
+        if (!fLine.isEmpty())
+            Line(fLine);
+        fLine.clear();
+        Pass(true);
+        return !fFailed;
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        for (qint64 from = 0; from < size;) {
+            const char *end = static_cast<const char *>(memchr(data + from, '\n', size_t(size - from)));
+            const qint64 to = end ? end - data : size;
+            if (!end) {
+                fLine.append(data + from, to - from);
+                break;
+            }
+            if (fLine.isEmpty()) {
+                Line(QByteArrayView(data + from, to - from));
+            } else {
+                fLine.append(data + from, to - from);
+                Line(fLine);
+                fLine.clear();
+            }
+            from = to + 1;
+        }
+        Pass(false);
+        return fFailed ? -1 : size;
+    }
+
+private:
+    QIODevice &fOut;
+    const QByteArray fPage;
+    QByteArray fLine; // the start of a line whose end has not come yet
+    QByteArray fDone; // lines to pass on
+    bool fFailed = false;
+
+    void Line(QByteArrayView line)
+    {
         if (line.endsWith('\r'))
             line.chop(1);
         if (line.contains("<<New Page>>\\par")) {
-            out += "\\page\r\n";
-            continue;
+            fDone += "\\page\r\n";
+            return;
         }
         if (line.startsWith("\\viewkind")) {
-            out += "\\psz9\r\n";
-            out += page;
-            out += "\r\n";
+            fDone += "\\psz9\r\n";
+            fDone += fPage;
+            fDone += "\r\n";
         }
-        out += line;
-        out += "\r\n";
+        fDone += line;
+        fDone += "\r\n";
     }
-    return out;
-}
+    void Pass(bool all)
+    {
+        constexpr qsizetype kPiece = 256 * 1024;
+        if (fDone.isEmpty() || (!all && fDone.size() < kPiece))
+            return;
+        if (!fFailed && fOut.write(fDone) != fDone.size())
+            fFailed = true;
+        fDone.resize(0);
+    }
+};
 
 } // namespace
 
@@ -434,7 +484,24 @@ QByteArray TOvRichEdit::PageSetupWords() const
 
 QByteArray TOvRichEdit::RtfWithPageSetup(const QTextDocument &document, const QByteArray &pageWords)
 {
-    return WithPageSetup(rtf::WriteRtf(document), pageWords);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    WriteRtfWithPageSetup(document, pageWords, buffer);
+    return out;
+}
+
+bool TOvRichEdit::WriteRtfWithPageSetup(const QTextDocument &document, const QByteArray &pageWords, QIODevice &out)
+{
+    TPageSetupFilter filter(out, pageWords);
+    const bool written = rtf::WriteRtf(document, filter);
+    return filter.Finish() && written;
+}
+
+void TOvRichEdit::SaveRtfWithPageSetup(const QTextDocument &document, const QByteArray &pageWords,
+                                       const QString &fileName)
+{
+    SaveWholeFile(fileName, [&](QIODevice &file) { return WriteRtfWithPageSetup(document, pageWords, file); });
 }
 
 QString TOvRichEdit::SaveProblem(const QString &fileName)
@@ -445,10 +512,10 @@ QString TOvRichEdit::SaveProblem(const QString &fileName)
 
 bool TOvRichEdit::SaveWithMargins(const QString &fileName, bool clear, TPromptNote *failure)
 {
-    const QByteArray out = RtfWithPageSetup(RichDocument().Document(), PageSetupWords());
-    // Written whole or not at all: a file that was there stays as it was when the save fails.
+    // Written whole or not at all: a file that was there stays as it was when the save fails. It goes to the file
+    // as it is made, so a long report's text is never held whole beside the report.
     try {
-        SaveWholeFile(fileName, out);
+        SaveRtfWithPageSetup(RichDocument().Document(), PageSetupWords(), fileName);
     } catch (const EFCreateError &error) {
         if (failure)
             *failure = TPromptNote{SaveProblem(fileName), TPromptKind::Error, error.Message()};

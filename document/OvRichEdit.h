@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+class QIODevice;
 class TPaintTarget;
 class TPrinterTarget;
 class TRichPager;
@@ -119,6 +120,11 @@ public:
     // run beside the interface while nothing changes the document.
     QByteArray PageSetupWords() const;
     static QByteArray RtfWithPageSetup(const QTextDocument &document, const QByteArray &pageWords);
+    // The same written to a device a piece at a time (false when it did not take all of it), or to a whole file
+    // (raising EFCreateError when it cannot be written; a file that was there then stays as it was).
+    static bool WriteRtfWithPageSetup(const QTextDocument &document, const QByteArray &pageWords, QIODevice &out);
+    static void SaveRtfWithPageSetup(const QTextDocument &document, const QByteArray &pageWords,
+                                     const QString &fileName);
     // The message of a file SaveWithMargins cannot write.
     static QString SaveProblem(const QString &fileName);
     // The HTML page of the text (UTF-8 with byte-order mark), its pictures written and collected in images.

@@ -37,7 +37,7 @@ QSizeF TPrintedPictures::intrinsicSize(QTextDocument *doc, int posInDocument, co
         // Qt's handler would decode an encoded picture at every layout only to see that it is one; its header
         // tells as much. The size is Qt's: the format's, scaled from 96 dots per inch to the layout's device.
         const QVariant resource = doc->resource(QTextDocument::ImageResource, QUrl(f.name()));
-        if (rtf::IsEncodedPng(resource)) {
+        if (rtf::IsEncodedPicture(resource)) {
             auto valid = fEncodedValid.find(f.name());
             if (valid == fEncodedValid.end())
                 valid = fEncodedValid.insert(f.name(), !rtf::ResourceImageSize(resource).isEmpty());
@@ -83,7 +83,7 @@ void TPrintedPictures::drawObject(QPainter *painter, const QRectF &rect, QTextDo
 {
     const QTextImageFormat f = format.toImageFormat();
     const QVariant resource = doc->resource(QTextDocument::ImageResource, QUrl(f.name()));
-    const bool encoded = rtf::IsEncodedPng(resource);
+    const bool encoded = rtf::IsEncodedPicture(resource);
     const QImage *drawn = nullptr;
     QImage image;
     QPair<size_t, QSize> key;
@@ -130,7 +130,8 @@ void TPrintedPictures::drawObject(QPainter *painter, const QRectF &rect, QTextDo
             }
         }
     }
-    const bool jpeg = f.property(rtf::PictOriginalGroup).toByteArray().contains("\\jpegblip");
+    const bool jpeg =
+        rtf::IsEncodedJpeg(resource) || f.property(rtf::PictOriginalGroup).toByteArray().contains("\\jpegblip");
     painter->save();
     painter->setRenderHint(QPainter::LosslessImageRendering, !jpeg);
     painter->drawImage(rect, *drawn);

@@ -4,7 +4,8 @@
 // this handler a picture is embedded once however often it is drawn (pictures of the same pixels are one
 // picture), not at more pixels than the page it is printed on takes, and in its own compression: a picture read
 // as JPEG stays JPEG, every other (charts, drawings, PNG) is kept lossless. The layout sizes stay Qt's own.
-// A picture the document keeps encoded (a report's charts, as PNG) is decoded when it is drawn, and only the
+// A picture the document keeps encoded (a report's charts, as PNG; a preview's PNG and JPEG pictures) is decoded
+// when it is drawn, and only the
 // last few decoded are kept, so a long report is never held as pixels; its size is read from its header.
 #include <QCache>
 #include <QHash>

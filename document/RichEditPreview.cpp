@@ -5,6 +5,7 @@
 #include "document/PrinterRegistry.h"
 #include "document/RichPageView.h"
 #include "richtext/RichDocument.h"
+#include "richtext/RtfPicture.h"
 #include "shell/DialogService.h"
 #include "shell/FormBuilder.h"
 #include "shell/UIHelpers.h"
@@ -24,6 +25,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -160,7 +162,7 @@ struct TOvRichEditPreview::TPagingJob {
     std::unique_ptr<TSteppedCopy> Copying; // that copy while it is made, a stretch between events
     QByteArray PageWords;
     QString FileName;
-    QByteArray Bytes; // the whole file
+    QByteArray Bytes; // the whole file, when it is not read from FileName
     QSizeF Area;
     std::unique_ptr<TRichDocument> Document; // read, not yet paged
     QString SaveError;                       // why the file could not be written
@@ -182,12 +184,32 @@ struct TOvRichEditPreview::TPagingJob {
 namespace
 {
 
-std::unique_ptr<TRichDocument> ReadDocument(const QByteArray &bytes)
+// The preview's document is only shown and printed: its pictures stay encoded until they are painted, sharing
+// the bytes of those the document it was written from holds.
+std::unique_ptr<TRichDocument> ReadDocument(const QByteArray &bytes, const QSet<QByteArray> *pictures = nullptr)
 {
     auto document = std::make_unique<TRichDocument>();
     if (!bytes.isEmpty())
-        document->LoadRtf(bytes);
+        document->LoadRtf(bytes, rtf::TRtfReadOptions{true, pictures});
     return document;
+}
+
+// The encoded pictures a document shows.
+QSet<QByteArray> EncodedPictures(const QTextDocument &doc)
+{
+    QSet<QByteArray> pictures;
+    QSet<QString> names;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat() || names.contains(f.toImageFormat().name()))
+                continue;
+            names.insert(f.toImageFormat().name());
+            const QVariant resource = doc.resource(QTextDocument::ImageResource, QUrl(f.toImageFormat().name()));
+            if (rtf::IsEncodedPicture(resource))
+                pictures.insert(resource.toByteArray());
+        }
+    return pictures;
 }
 
 // A copy of the start of a document, to the end of the paragraph that holds `characters` (or of the table or
@@ -455,18 +477,35 @@ void TOvRichEditPreview::StartWorker(bool wait)
         // Nothing may leave a thread's function: what fails is taken back to the window with the rest.
         try {
             if (job->Source) {
-                job->Bytes = TOvRichEdit::RtfWithPageSetup(*job->Source, job->PageWords);
+                // Written to the file as it is made and read back from it, so the report's text is never held
+                // whole; only a file that cannot be written is made in memory, for the pages to show all the same.
+                // The pictures read back are the report's own, and share its bytes.
+                bool saved = false;
                 try {
-                    SaveWholeFile(job->FileName, job->Bytes);
+                    TOvRichEdit::SaveRtfWithPageSetup(*job->Source, job->PageWords, job->FileName);
+                    saved = true;
                 } catch (const EFCreateError &error) {
                     job->SaveError = error.Message();
+                    job->Bytes = TOvRichEdit::RtfWithPageSetup(*job->Source, job->PageWords);
                 }
+                const QSet<QByteArray> pictures = EncodedPictures(*job->Source);
+                // The copy is this job's alone and takes no events, so it may go here, before the file is read.
+                job->Source.reset();
+                if (saved && !job->Cancelled) {
+                    auto document = std::make_unique<TRichDocument>();
+                    if (document->LoadRtfFile(job->FileName, rtf::TRtfReadOptions{true, &pictures}))
+                        job->Document = std::move(document);
+                    else
+                        job->ReadError = QStringLiteral("Cannot open file \"%1\".").arg(job->FileName);
+                } else if (!job->Cancelled) {
+                    job->Document = ReadDocument(std::exchange(job->Bytes, QByteArray()), &pictures);
+                }
+            } else if (!job->Cancelled) {
+                job->Document = ReadDocument(std::exchange(job->Bytes, QByteArray()));
             }
-            if (!job->Cancelled) {
-                auto document = ReadDocument(job->Bytes);
-                TRichPager::PrepareForDevice(document->Document(), kLayoutDpi, job->Area.width());
-                document->Document().moveToThread(interface);
-                job->Document = std::move(document);
+            if (job->Document) {
+                TRichPager::PrepareForDevice(job->Document->Document(), kLayoutDpi, job->Area.width());
+                job->Document->Document().moveToThread(interface);
             }
         } catch (const std::exception &e) {
             job->ReadError = QString::fromUtf8(e.what());

@@ -57,6 +57,8 @@ public:
     bool PagingDone() const { return !fPaging; }
     QSizeF PaperInches() const;
     TRichPageView &PageView() const { return *fView; }
+    // The document the pages are laid out from (read from the file); null before the preview starts.
+    const TRichDocument *ShownDocument() const { return fDocument.get(); }
     // Page `page` (from 0) at a resolution, as the view shows it.
     QImage RenderPage(int page, qreal dpi) const;
     // Pages from..to (from 0, inclusive) onto a canvas: the same pages the view shows, scaled to its resolution;

@@ -104,9 +104,18 @@ void TRichDocument::Clear()
     fPage = {};
 }
 
-void TRichDocument::LoadRtf(const QByteArray &bytes)
+void TRichDocument::LoadRtf(const QByteArray &bytes, const rtf::TRtfReadOptions &options)
 {
-    fPage = rtf::ReadRtf(bytes, *fDoc).Page;
+    fPage = rtf::ReadRtf(bytes, *fDoc, options).Page;
+}
+
+bool TRichDocument::LoadRtfFile(const QString &fileName, const rtf::TRtfReadOptions &options)
+{
+    rtf::TRtfReadResult read;
+    if (!rtf::ReadRtfFile(fileName, *fDoc, options, &read))
+        return false;
+    fPage = read.Page;
+    return true;
 }
 
 QByteArray TRichDocument::SaveRtf() const

@@ -37,7 +37,9 @@ public:
     // Bytes that are not RTF load as plain text, so texts stored before they were rich still show.
     void LoadFromStream(const QByteArray &bytes);
     QByteArray SaveToStream() const;
-    void LoadRtf(const QByteArray &bytes);
+    void LoadRtf(const QByteArray &bytes, const rtf::TRtfReadOptions &options = {});
+    // An RTF file, as rtf::ReadRtfFile reads it; false when it cannot be opened.
+    bool LoadRtfFile(const QString &fileName, const rtf::TRtfReadOptions &options = {});
     QByteArray SaveRtf() const;
     const rtf::TRtfPageSetup &PageSetup() const { return fPage; }
 

@@ -249,17 +249,22 @@ QImage PlaceholderImage()
 
 QSize ShownSize(const TPictData &pict, const QImage &decoded)
 {
-    const QImage image = decoded.cacheKey() == PlaceholderImage().cacheKey() ? QImage() : decoded;
+    return ShownSize(pict, decoded.cacheKey() == PlaceholderImage().cacheKey() ? QSize() : decoded.size());
+}
+
+QSize ShownSize(const TPictData &pict, QSize pixels)
+{
+    const bool none = pixels.isEmpty();
     double w = pict.GoalW > 0 ? TwipsToPixels(pict.GoalW) : 0;
     double h = pict.GoalH > 0 ? TwipsToPixels(pict.GoalH) : 0;
     if (w <= 0)
-        w = (pict.Kind == TPictKind::Wmf || pict.Kind == TPictKind::Emf || image.isNull())
+        w = (pict.Kind == TPictKind::Wmf || pict.Kind == TPictKind::Emf || none)
                 ? std::max(pict.PicW, 32) * (pict.Kind == TPictKind::Emf ? 96.0 / 2540.0 : 1.0)
-                : image.width();
+                : pixels.width();
     if (h <= 0)
-        h = (pict.Kind == TPictKind::Wmf || pict.Kind == TPictKind::Emf || image.isNull())
+        h = (pict.Kind == TPictKind::Wmf || pict.Kind == TPictKind::Emf || none)
                 ? std::max(pict.PicH, 32) * (pict.Kind == TPictKind::Emf ? 96.0 / 2540.0 : 1.0)
-                : image.height();
+                : pixels.height();
     w = w * std::clamp(pict.ScaleX, 1, 10000) / 100.0;
     h = h * std::clamp(pict.ScaleY, 1, 10000) / 100.0;
     return QSize(std::max(1, int(std::lround(std::min(w, 20000.0)))),
@@ -301,6 +306,27 @@ QImage DecodePicture(const TPictData &pict, qint64 budget)
     if (image.isNull() || image.sizeInBytes() > budget)
         return PlaceholderImage();
     return image;
+}
+
+QByteArray EncodedPicture(const TPictData &pict, qint64 budget, QSize *pixels)
+{
+    const char *format = pict.Kind == TPictKind::Png ? "PNG" : pict.Kind == TPictKind::Jpeg ? "JPEG" : nullptr;
+    if (!format)
+        return {};
+    QByteArray bytes = pict.Bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    const QSize size = reader.size();
+    // What the header says must be what the data is: bytes that only claim to be a PNG are decoded as before.
+    if (!size.isValid() || size.isEmpty() || !reader.canRead() ||
+        !(pict.Kind == TPictKind::Png ? IsEncodedPng(bytes) : IsEncodedJpeg(bytes)))
+        return {};
+    const int bits = QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel();
+    if (EstimatedBytes(size.width(), size.height(), bits > 32 ? 8 : 4) > budget)
+        return {};
+    *pixels = size;
+    return bytes;
 }
 
 QByteArray PictHexLines(const QByteArray &data)
@@ -348,6 +374,17 @@ bool IsEncodedPng(const QVariant &resource)
 {
     return resource.userType() == QMetaType::QByteArray &&
            resource.toByteArray().startsWith(QByteArrayView("\x89PNG\r\n\x1a\n", 8));
+}
+
+bool IsEncodedJpeg(const QVariant &resource)
+{
+    return resource.userType() == QMetaType::QByteArray &&
+           resource.toByteArray().startsWith(QByteArrayView("\xFF\xD8\xFF", 3));
+}
+
+bool IsEncodedPicture(const QVariant &resource)
+{
+    return IsEncodedPng(resource) || IsEncodedJpeg(resource);
 }
 
 QImage ResourceImage(const QVariant &resource)

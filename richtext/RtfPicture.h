@@ -40,8 +40,14 @@ QImage DecodePicture(const TPictData &pict, qint64 budget);
 // document scales to each picture's shown size when it paints.
 QImage PlaceholderImage();
 
-// The shown size in layout pixels.
+// The shown size in layout pixels; `pixels` is the size of the picture's image, empty for the placeholder.
 QSize ShownSize(const TPictData &pict, const QImage &image);
+QSize ShownSize(const TPictData &pict, QSize pixels);
+
+// A PNG or JPEG picture's own bytes, for a document that decodes its pictures only when it paints them, with the
+// size in pixels its header gives; empty for any other kind of picture, one whose header does not read, or one
+// whose decoded image would take more than the budget (bytes).
+QByteArray EncodedPicture(const TPictData &pict, qint64 budget, QSize *pixels);
 
 // Picture data as a \pict group lays it out: hexadecimal lines of 128 digits, each ending in CR LF.
 QByteArray PictHexLines(const QByteArray &data);
@@ -60,8 +66,10 @@ bool KeepPictureFile(QTextImageFormat &f, const QByteArray &file);
 QImage ResourceImage(const QVariant &resource);
 // Its size in pixels; an encoded picture's is read from its header, without decoding it.
 QSize ResourceImageSize(const QVariant &resource);
-// An encoded picture resource holds PNG bytes.
+// An encoded picture resource holds PNG bytes; or, for IsEncodedPicture, PNG or JPEG bytes.
 bool IsEncodedPng(const QVariant &resource);
+bool IsEncodedPicture(const QVariant &resource);
+bool IsEncodedJpeg(const QVariant &resource);
 // The image as PNG (8-bit RGB, with alpha when it has any), for pictures the program makes itself; empty for a null
 // image.
 QByteArray EncodePng(const QImage &image);

@@ -5,6 +5,7 @@
 #include "richtext/RtfPicture.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QStringDecoder>
@@ -18,9 +19,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 namespace rtf
@@ -149,16 +153,28 @@ struct TRow {
 class TReader
 {
 public:
-    TReader(const QByteArray &src, QTextDocument &doc) : fSrc(src), fDoc(doc), fCursor(&doc) {}
+    TReader(const QByteArray &src, QTextDocument &doc, const TRtfReadOptions &options)
+        : fSrc(src), fDoc(doc), fCursor(&doc), fOptions(options)
+    {
+    }
 
     TRtfReadResult Run();
     // The first picture read is handed over as data, without being decoded or placed in the document.
     void CapturePicture(TPictData *into) { fCapture = into; }
+    // Told, every so often, how far the reader has come through the input.
+    void OnPassed(std::function<void(qsizetype)> passed)
+    {
+        fPassed = std::move(passed);
+        fNextPassed = 0;
+    }
 
 private:
     const QByteArray &fSrc;
     QTextDocument &fDoc;
     QTextCursor fCursor;
+    const TRtfReadOptions fOptions;
+    std::function<void(qsizetype)> fPassed;
+    qsizetype fNextPassed = std::numeric_limits<qsizetype>::max();
     qsizetype fPos = 0;
     qsizetype fWordStart = 0; // the backslash of the control word being read
     std::vector<TState> fStack;
@@ -184,7 +200,7 @@ private:
     bool fTruncated = false; // groups are being closed because the input ended
     QByteArray fPictHex;
     qint64 fPictureBudget = 0;
-    QSet<QString> fPictNames;
+    QHash<QString, QSize> fPictNames; // the pictures read: their images' sizes, empty for the placeholder
     TPictData *fCapture = nullptr;
 
     bool fBlockHasContent = false;
@@ -310,6 +326,11 @@ TRtfReadResult TReader::Run()
     const qsizetype n = fSrc.size();
     fPos = std::max<qsizetype>(0, fSrc.indexOf('{'));
     while (fPos < n) {
+        if (fPos >= fNextPassed) {
+            constexpr qsizetype kPassedStep = 1 << 20;
+            fPassed(fPos);
+            fNextPassed = fPos + kPassedStep;
+        }
         const char c = fSrc[fPos];
         if (c == '{') {
             FlushText();
@@ -1210,22 +1231,32 @@ void TReader::EndPict()
     const QByteArray original = fSrc.mid(fState.GroupStart, end - fState.GroupStart);
     const QString name = QStringLiteral("rtfpict:") +
                          QString::fromLatin1(QCryptographicHash::hash(original, QCryptographicHash::Sha1).toHex());
-    QImage image;
-    if (fPictNames.contains(name)) {
-        image = fDoc.resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>();
-    } else {
-        image = DecodePicture(fPict, fPictureBudget);
-        if (image.cacheKey() != PlaceholderImage().cacheKey())
-            fPictureBudget -= image.sizeInBytes();
-        fDoc.addResource(QTextDocument::ImageResource, QUrl(name), QVariant(image));
-        fPictNames.insert(name);
+    auto known = fPictNames.constFind(name);
+    if (known == fPictNames.constEnd()) {
+        QSize pixels;
+        const QByteArray encoded = fOptions.ShowOnly ? EncodedPicture(fPict, fPictureBudget, &pixels) : QByteArray();
+        if (!encoded.isEmpty()) {
+            const auto shared = fOptions.SharedPictures ? fOptions.SharedPictures->constFind(encoded)
+                                                        : QSet<QByteArray>::const_iterator();
+            const bool found = fOptions.SharedPictures && shared != fOptions.SharedPictures->constEnd();
+            fDoc.addResource(QTextDocument::ImageResource, QUrl(name), QVariant(found ? *shared : encoded));
+        } else {
+            const QImage image = DecodePicture(fPict, fPictureBudget);
+            const bool placeholder = image.cacheKey() == PlaceholderImage().cacheKey();
+            if (!placeholder) {
+                fPictureBudget -= image.sizeInBytes();
+                pixels = image.size();
+            }
+            fDoc.addResource(QTextDocument::ImageResource, QUrl(name), QVariant(image));
+        }
+        known = fPictNames.insert(name, pixels);
     }
-    const QSize shown = ShownSize(fPict, image);
+    const QSize shown = ShownSize(fPict, *known);
     QTextImageFormat f;
     f.setName(name);
     f.setWidth(shown.width());
     f.setHeight(shown.height());
-    if (!fPictWhole || fTruncated) {
+    if (!fPictWhole || fTruncated || fOptions.ShowOnly) {
         // A truncated group is not given back as it was read: the writer makes a whole one.
     } else {
         f.setProperty(PictOriginalGroup, original);
@@ -1754,7 +1785,7 @@ QString DecodePlainText(const QByteArray &bytes)
     return codepage::DecodeCp1252(bytes);
 }
 
-TRtfReadResult ReadRtf(const QByteArray &bytes, QTextDocument &document)
+TRtfReadResult ReadRtf(const QByteArray &bytes, QTextDocument &document, const TRtfReadOptions &options)
 {
     if (!LooksLikeRtf(bytes)) {
         QString text = DecodePlainText(bytes);
@@ -1770,8 +1801,48 @@ TRtfReadResult ReadRtf(const QByteArray &bytes, QTextDocument &document)
         document.setPlainText(text);
         return {};
     }
-    TReader reader(bytes, document);
+    TReader reader(bytes, document, options);
     return reader.Run();
+}
+
+bool ReadRtfFile(const QString &fileName, QTextDocument &document, const TRtfReadOptions &options,
+                 TRtfReadResult *result)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    uchar *map = size > 0 ? file.map(0, size) : nullptr;
+    if (!map) {
+        const TRtfReadResult read = ReadRtf(file.readAll(), document, options);
+        if (result)
+            *result = read;
+        return true;
+    }
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(map), qsizetype(size));
+    TRtfReadResult read;
+    if (!LooksLikeRtf(bytes)) {
+        read = ReadRtf(bytes, document, options);
+    } else {
+        TReader reader(bytes, document, options);
+        // What lies far enough behind the reader is given back; a page it looks at again (the start of a long
+        // picture group) is read again from the file.
+        const qsizetype page = qsizetype(sysconf(_SC_PAGESIZE));
+        constexpr qsizetype kKeepBehind = 4 << 20;
+        qsizetype released = 0;
+        reader.OnPassed([&](qsizetype at) {
+            const qsizetype upTo = std::max<qsizetype>(0, at - kKeepBehind) / page * page;
+            if (upTo > released) {
+                madvise(map + released, size_t(upTo - released), MADV_DONTNEED);
+                released = upTo;
+            }
+        });
+        read = reader.Run();
+    }
+    file.unmap(map);
+    if (result)
+        *result = read;
+    return true;
 }
 
 TPictData ReadPictGroup(const QByteArray &group)
@@ -1779,7 +1850,7 @@ TPictData ReadPictGroup(const QByteArray &group)
     TPictData pict;
     QTextDocument scratch;
     const QByteArray source = "{\\rtf1" + group + '}';
-    TReader reader(source, scratch);
+    TReader reader(source, scratch, {});
     reader.CapturePicture(&pict);
     reader.Run();
     return pict;

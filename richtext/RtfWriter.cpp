@@ -51,11 +51,13 @@ struct TRunState {
 class TWriter
 {
 public:
-    explicit TWriter(const QTextDocument &doc) : fDoc(doc) {}
-    QByteArray Run();
+    TWriter(const QTextDocument &doc, QIODevice &device) : fDoc(doc), fDevice(device) {}
+    bool Run();
 
 private:
     const QTextDocument &fDoc;
+    QIODevice &fDevice;
+    bool fWriteFailed = false;
     std::vector<TFontKey> fFonts;
     QHash<TFontKey, int> fFontIndex;
     std::vector<QColor> fColors; // index 1.. in the table
@@ -69,18 +71,22 @@ private:
     TRunState fRunOutsideLink;
     bool fLinkOpen = false;
     QString fLink;
-    QByteArray fOut;
+    QByteArray fOut; // written to the device whenever it holds a piece
     bool fFirstLine = true;
-    // The pictures to be encoded, by resource name: the size of the image and its hexadecimal PNG in lines.
+    // The pictures to be encoded, by resource name: the size of the image and its PNG file, which is written in
+    // hexadecimal lines only where the picture stands.
     struct TEncodedPicture {
         bool Valid = false; // the resource is an image
         int Width = 0, Height = 0;
-        QByteArray Hex;
+        QByteArray Png;
     };
     QHash<QString, TEncodedPicture> fPictures;
     std::vector<QString> fPictureNames;
 
     void Collect();
+    // Adds a line to the output, handing the output to the device once it holds a piece.
+    void Emit(const QByteArray &line);
+    void Flush();
     void CollectPicture(const QTextImageFormat &f);
     void EncodePictures();
     void CollectLists();
@@ -321,7 +327,7 @@ void TWriter::CollectPicture(const QTextImageFormat &f)
 
 // Encoding the pictures is most of the work of saving a long report with charts, and each picture is encoded on
 // its own, so they are encoded side by side before the text is written. A picture the document keeps encoded as
-// PNG (a report's charts) is written as it is.
+// PNG (a report's charts) is written as it is, and shares its bytes with the document meanwhile.
 void TWriter::EncodePictures()
 {
     std::vector<QVariant> resources;
@@ -333,7 +339,7 @@ void TWriter::EncodePictures()
         if (IsEncodedPng(resources[i])) {
             const QSize size = ResourceImageSize(resources[i]);
             if (size.isValid() && !size.isEmpty())
-                encoded[i] = {true, size.width(), size.height(), PictHexLines(resources[i].toByteArray())};
+                encoded[i] = {true, size.width(), size.height(), resources[i].toByteArray()};
             return;
         }
         const QImage image = resources[i].value<QImage>();
@@ -343,7 +349,7 @@ void TWriter::EncodePictures()
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
-        encoded[i] = {true, image.width(), image.height(), PictHexLines(png)};
+        encoded[i] = {true, image.width(), image.height(), png};
     };
     const int threads = std::min<int>(QThread::idealThreadCount(), int(resources.size()));
     if (threads <= 1) {
@@ -590,12 +596,12 @@ QByteArray TWriter::Picture(const QTextImageFormat &f) const
 {
     if (KeepsOriginal(f))
         return f.property(PictOriginalGroup).toByteArray();
-    const TEncodedPicture picture = fPictures.value(f.name());
-    if (!picture.Valid)
+    const auto picture = fPictures.constFind(f.name());
+    if (picture == fPictures.constEnd() || !picture->Valid)
         return {};
-    const double w = f.width() > 0 ? f.width() : picture.Width;
-    const double h = f.height() > 0 ? f.height() : picture.Height;
-    return PictGroup("pngblip", QSize(picture.Width, picture.Height), QSizeF(w, h), picture.Hex);
+    const double w = f.width() > 0 ? f.width() : picture->Width;
+    const double h = f.height() > 0 ? f.height() : picture->Height;
+    return PictGroup("pngblip", QSize(picture->Width, picture->Height), QSizeF(w, h), PictHexLines(picture->Png));
 }
 
 void TWriter::CloseLink(QByteArray &line)
@@ -796,7 +802,7 @@ void TWriter::WriteTable(const QTextTable *table)
         QByteArray line;
         LineStart(line);
         line += def + cells + "\\row\r\n";
-        fOut += line;
+        Emit(line);
     }
 }
 
@@ -834,11 +840,27 @@ void TWriter::WriteFrame(const QTextFrame *frame)
         CloseLink(line);
         EndVertical(line);
         line += "\\par\r\n";
-        fOut += line;
+        Emit(line);
     }
 }
 
-QByteArray TWriter::Run()
+void TWriter::Emit(const QByteArray &line)
+{
+    // A piece is large enough that the device is written to seldom, small beside a long report's text.
+    constexpr qsizetype kPiece = 256 * 1024;
+    fOut += line;
+    if (fOut.size() >= kPiece)
+        Flush();
+}
+
+void TWriter::Flush()
+{
+    if (!fOut.isEmpty() && !fWriteFailed && fDevice.write(fOut) != fOut.size())
+        fWriteFailed = true;
+    fOut.resize(0); // keeps its room for the next piece
+}
+
+bool TWriter::Run()
 {
     Collect();
     fOut = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1033{\\fonttbl";
@@ -872,14 +894,24 @@ QByteArray TWriter::Run()
     if (fFirstLine)
         fOut += "\\viewkind4\\uc1\\pard\\par\r\n";
     fOut += "}\r\n";
-    return fOut;
+    Flush();
+    return !fWriteFailed;
 }
 
 } // namespace
 
 QByteArray WriteRtf(const QTextDocument &document)
 {
-    return TWriter(document).Run();
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    TWriter(document, buffer).Run();
+    return out;
+}
+
+bool WriteRtf(const QTextDocument &document, QIODevice &out)
+{
+    return TWriter(document, out).Run();
 }
 
 } // namespace rtf

@@ -607,51 +607,102 @@ QString CreateFileBeside(const QString &target, const QString &suffix, bool owne
 
 bool WriteWholeFile(const QString &fileName, const QByteArray &bytes, QString *reason)
 {
-    // Written with the system calls themselves: the buffered file classes take a short write on a full disk for
-    // success and commit the truncated file.
-    const auto fail = [reason](int error) {
-        if (reason)
-            *reason = QString::fromLocal8Bit(std::strerror(error));
-        return false;
-    };
-    const QByteArray targetName = QFile::encodeName(fileName);
+    TWholeFileWriter file(fileName);
+    const bool written = file.Begin() && file.write(bytes) == bytes.size() && file.Commit();
+    if (!written && reason)
+        *reason = file.Reason();
+    return written;
+}
+
+TWholeFileWriter::TWholeFileWriter(const QString &fileName) : fFileName(fileName) {}
+
+TWholeFileWriter::~TWholeFileWriter()
+{
+    if (fFd >= 0 || !fTemp.isEmpty())
+        Abandon(0);
+}
+
+bool TWholeFileWriter::Begin()
+{
+    const QByteArray targetName = QFile::encodeName(fFileName);
     struct stat existing {
     };
     const bool exists = ::stat(targetName.constData(), &existing) == 0;
     // A new file gets what the user's umask leaves; a replaced one keeps its permissions.
-    const QString temp = CreateFileBeside(fileName, QString(), exists, reason);
-    if (temp.isEmpty())
+    fTemp = CreateFileBeside(fFileName, QString(), exists, &fReason);
+    if (fTemp.isEmpty())
         return false;
-    const QByteArray tempName = QFile::encodeName(temp);
-    int fd = ::open(tempName.constData(), O_WRONLY | O_CLOEXEC);
-    const auto abandon = [&](int error) {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(tempName.constData());
-        return fail(error);
-    };
-    if (fd < 0 || (exists && ::fchmod(fd, existing.st_mode & 07777) != 0))
-        return abandon(errno);
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    fFd = ::open(QFile::encodeName(fTemp).constData(), O_WRONLY | O_CLOEXEC);
+    if (fFd < 0 || (exists && ::fchmod(fFd, existing.st_mode & 07777) != 0)) {
+        Abandon(errno);
+        return false;
+    }
+    return open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+// Written with the system calls themselves: the buffered file classes take a short write on a full disk for
+// success and commit the truncated file.
+qint64 TWholeFileWriter::writeData(const char *data, qint64 size)
+{
+    if (fFd < 0)
+        return -1;
+    for (qint64 done = 0; done < size;) {
+        const ssize_t n = ::write(fFd, data + done, size_t(size - done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return abandon(n < 0 ? errno : EIO);
+        if (n <= 0) {
+            Abandon(n < 0 ? errno : EIO);
+            return -1;
+        }
         done += n;
     }
+    return size;
+}
+
+bool TWholeFileWriter::Commit()
+{
+    if (isOpen())
+        close();
+    if (fFd < 0) {
+        if (fReason.isEmpty())
+            fReason = QString::fromLocal8Bit(std::strerror(EBADF));
+        return false;
+    }
     // Some file systems report a full disk only when the file is closed.
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0 || ::rename(tempName.constData(), targetName.constData()) != 0)
-        return abandon(errno);
+    const int closed = ::close(fFd);
+    fFd = -1;
+    if (closed != 0 || ::rename(QFile::encodeName(fTemp).constData(), QFile::encodeName(fFileName).constData()) != 0) {
+        Abandon(errno);
+        return false;
+    }
+    fTemp.clear();
     return true;
+}
+
+void TWholeFileWriter::Abandon(int error)
+{
+    if (fFd >= 0)
+        ::close(fFd);
+    fFd = -1;
+    if (!fTemp.isEmpty())
+        ::unlink(QFile::encodeName(fTemp).constData());
+    fTemp.clear();
+    if (error != 0)
+        fReason = QString::fromLocal8Bit(std::strerror(error));
 }
 
 void SaveWholeFile(const QString &fileName, const QByteArray &bytes, const QString &shownName)
 {
-    QString reason;
-    if (!WriteWholeFile(fileName, bytes, &reason))
+    SaveWholeFile(
+        fileName, [&bytes](QIODevice &file) { return file.write(bytes) == bytes.size(); }, shownName);
+}
+
+void SaveWholeFile(const QString &fileName, const std::function<bool(QIODevice &)> &write, const QString &shownName)
+{
+    TWholeFileWriter file(fileName);
+    if (!file.Begin() || !write(file) || !file.Commit())
         throw EFCreateError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(shownName.isEmpty() ? fileName : shownName, reason));
+            QStringLiteral("Cannot create file \"%1\". %2")
+                .arg(shownName.isEmpty() ? fileName : shownName,
+                     file.Reason().isEmpty() ? QString::fromLocal8Bit(std::strerror(EIO)) : file.Reason()));
 }

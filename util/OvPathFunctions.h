@@ -12,6 +12,7 @@
 
 #include <QFileInfo>
 #include <QFlags>
+#include <QIODevice>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -115,7 +116,37 @@ QString CreateFileBeside(const QString &target, const QString &suffix, bool owne
 // partial file behind. A new file follows the user's umask; an existing one keeps its permissions. False, with the
 // reason, when anything failed.
 bool WriteWholeFile(const QString &fileName, const QByteArray &bytes, QString *reason = nullptr);
+// A whole file written in pieces, for content too large to hold at once: what is written goes into the file beside
+// the target that WriteWholeFile uses, which Commit moves into place; until then, and when anything fails or the
+// writer goes without Commit, the target stays as it was and the file beside it is removed.
+class TWholeFileWriter : public QIODevice
+{
+public:
+    explicit TWholeFileWriter(const QString &fileName);
+    ~TWholeFileWriter() override;
+    // Makes the file beside the target and opens this device for writing; false, with Reason, when it cannot.
+    bool Begin();
+    // Closes the file and moves it over the target; false, with Reason, when a write or this failed.
+    bool Commit();
+    const QString &Reason() const { return fReason; }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override;
+
+private:
+    QString fFileName;
+    QString fTemp;
+    int fFd = -1;
+    QString fReason;
+    void Abandon(int error);
+};
 // The same, raising EFCreateError "Cannot create file "<name>". <reason>" on failure; the name is shownName when
 // the file is built somewhere else than where the user will find it.
 void SaveWholeFile(const QString &fileName, const QByteArray &bytes, const QString &shownName = QString());
+// The same for content written in pieces: `write` writes it to the device (a TWholeFileWriter) and says whether it
+// could make all of it.
+void SaveWholeFile(const QString &fileName, const std::function<bool(QIODevice &)> &write,
+                   const QString &shownName = QString());
 bool DeleteDirectory(const QString &folder);

@@ -10,6 +10,9 @@
 //     with paper and margins, set against the same report paged and drawn into a PDF file at 1200 dpi;
 //   - Preview, at the same sizes: the preview window of the report, the time until its first page is drawn
 //     and until every page is known;
+//   - Memory, at 500 questions (--memory_sizes=): the whole process's peak resident memory, per question, with
+//     the report held, while the preview shows every page of it, while the preview prints it (to a PDF printer)
+//     and while the report is saved as RTF with its margins, each step's peak on its own;
 //   - PdfSize, at 130 questions (--pdf_sizes=): the size of the report's PDF file set against the PDF that
 //     LibreOffice makes of the same RTF (when soffice is installed), the pictures in each.
 // --dump=DIR writes the RTF and the PDF of the first output size there, so two builds can be compared byte for byte;
@@ -33,6 +36,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPrinter>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
@@ -58,6 +62,7 @@ namespace
 std::vector<int> Sizes = {50, 500};
 std::vector<int> PageSizes = {12, 110};
 std::vector<int> PdfSizes = {130};
+std::vector<int> MemorySizes = {500};
 QString gBank = QStringLiteral("LONG");
 QTemporaryDir *gDir = nullptr;
 
@@ -327,6 +332,63 @@ void BM_Preview(benchmark::State &state)
     state.counters["longest_stall_ms"] = stall;
 }
 
+// The process's peak resident memory while `step` runs, from a trimmed heap.
+template <typename F> double PeakWhile(F step)
+{
+    malloc_trim(0);
+    ResetPeakResident();
+    step();
+    return double(ResidentBytes("VmHWM:"));
+}
+
+void BM_Memory(benchmark::State &state)
+{
+    const int questions = int(state.range(0));
+    auto report = BuildReport(questions);
+    std::vector<double> preview, print, rtf;
+    malloc_trim(0);
+    // The process with the report built, before any preview.
+    const double held = double(ResidentBytes("VmRSS:"));
+    int pages = 0;
+    for (auto _ : state) {
+        // The window open until every page is known, its first page drawn, then printed while it is open.
+        auto window = std::make_unique<TOvRichEditPreview>();
+        preview.push_back(PeakWhile([&] {
+            window->SetRichEdit(report.get());
+            window->show();
+            QElapsedTimer t;
+            t.start();
+            WaitFor(t, [&] { return window->PageView().PageCount() > 0; });
+            benchmark::DoNotOptimize(window->RenderPage(0, 96));
+            WaitFor(t, [&] { return window->PagingDone(); });
+            pages = window->PageCount();
+        }));
+        print.push_back(PeakWhile([&] {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(gDir->filePath(QStringLiteral("printed.pdf")));
+            printer.setPageSize(QPageSize(QPageSize::A4));
+            TPrinterTarget target(&printer);
+            window->PrintTo(target, 0, -1, printer.pageLayout().fullRect(QPageLayout::Inch).size());
+            target.End();
+        }));
+        window->done(0);
+        window.reset();
+        rtf.push_back(PeakWhile([&] { report->SaveWithMargins(gDir->filePath(QStringLiteral("saved.rtf")), false); }));
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double kb = 1024.0 * questions;
+    state.counters["pages"] = pages;
+    state.counters["held_KB_per_qn"] = held / kb;
+    // Goal: at most 400 each at 500 questions, the whole process's peak, the report and its charts included.
+    state.counters["preview_peak_KB_per_qn"] = median(preview) / kb;
+    state.counters["print_peak_KB_per_qn"] = median(print) / kb;
+    state.counters["rtf_peak_KB_per_qn"] = median(rtf) / kb;
+}
+
 // The pictures of a PDF file ("pdfimages -list"): how often one is drawn, and how many are embedded.
 struct TPdfPictures {
     int Drawn = 0, Embedded = 0;
@@ -401,6 +463,11 @@ void Register()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
     }
+    for (int size : MemorySizes)
+        benchmark::RegisterBenchmark("Memory/SQLite", BM_Memory)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
     for (int size : PdfSizes)
         benchmark::RegisterBenchmark("PdfSize/SQLite", BM_PdfSize)
             ->Arg(size)
@@ -432,6 +499,7 @@ int main(int argc, char **argv)
     TakeBankSizes(argc, argv, Sizes);
     TakeSizes(argc, argv, "--page_sizes=", PageSizes);
     TakeSizes(argc, argv, "--pdf_sizes=", PdfSizes);
+    TakeSizes(argc, argv, "--memory_sizes=", MemorySizes);
     const QString dump = TakeFlag(argc, argv, "--dump=");
     const QString shot = TakeFlag(argc, argv, "--screenshot=");
     QApplication app(argc, argv);
@@ -463,6 +531,8 @@ int main(int argc, char **argv)
     for (int s : PageSizes)
         largest = std::max(largest, s);
     for (int s : PdfSizes)
+        largest = std::max(largest, s);
+    for (int s : MemorySizes)
         largest = std::max(largest, s);
     std::unique_ptr<TBenchDatabases> databases;
     try {

@@ -5,11 +5,14 @@
 #include "document/HTMLImage.h"
 #include "document/PrinterRegistry.h"
 #include "document/RichPaging.h"
+#include "richtext/RtfPicture.h"
+#include "richtext/RtfWriter.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/common/TestSupport.h"
 #include "tests/document/PrintTestSupport.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
@@ -17,7 +20,11 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextImageFormat>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace
 {
@@ -484,6 +491,86 @@ TEST(OvRichEditTest, SaveWithMarginsToAFolderThatCannotBeWritten)
     EXPECT_FALSE(failure.Detail.isEmpty());
     EXPECT_FALSE(edit.SaveWithMargins(file, false)) << "a caller may not want the reason";
     EXPECT_TRUE(dialogs.Requests().empty());
+}
+
+namespace
+{
+
+// The paper and margin words and the page breaks put into RTF that is whole, a line at a time.
+QByteArray WithPageSetupOfWhole(const QByteArray &rtf, const QByteArray &page)
+{
+    QByteArray out;
+    QList<QByteArray> lines = rtf.split('\n');
+    if (rtf.endsWith('\n'))
+        lines.removeLast();
+    for (QByteArray line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.contains("<<New Page>>\\par")) {
+            out += "\\page\r\n";
+            continue;
+        }
+        if (line.startsWith("\\viewkind"))
+            out += "\\psz9\r\n" + page + "\r\n";
+        out += line + "\r\n";
+    }
+    return out;
+}
+
+} // namespace
+
+// A long report with pictures goes to its file a piece at a time, lines cut anywhere between the pieces, and the
+// file is what the whole text with its page setup gives. Beyond the file-size limit (as on a full disk) the save
+// fails and the file that was there stays as it was, with nothing left beside it.
+TEST(OvRichEditTest, ALongReportIsSavedInPiecesAndWholeOrNotAtAll)
+{
+    TOvRichEdit edit;
+    QTextCursor c(edit.document());
+    for (int i = 0; i < 60; ++i) {
+        QImage chart(160 + i, 90, QImage::Format_RGB32); // noise, so that the pictures take room
+        quint32 seed = quint32(i) + 1;
+        for (int y = 0; y < chart.height(); ++y)
+            for (int x = 0; x < chart.width(); ++x)
+                chart.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) >> 8);
+        const QString name = QStringLiteral("chart%1").arg(i);
+        edit.document()->addResource(QTextDocument::ImageResource, QUrl(name),
+                                     i % 2 ? QVariant(rtf::EncodePng(chart)) : QVariant(chart));
+        for (int line = 0; line < 40; ++line)
+            c.insertText(QStringLiteral("Question %1 line %2 of the long report\n").arg(i).arg(line));
+        QTextImageFormat f;
+        f.setName(name);
+        c.insertImage(f);
+        c.insertText(QStringLiteral("\n<<New Page>>\n"));
+    }
+    edit.SetShowPage(11907, 16840, TRect{100, 100, 100, 100});
+    const QByteArray whole = rtf::WriteRtf(*edit.document());
+    ASSERT_GT(whole.size(), 1 << 20);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("long.rtf"));
+    ASSERT_TRUE(edit.SaveWithMargins(file, false));
+    const QByteArray expected = WithPageSetupOfWhole(whole, edit.PageSetupWords());
+    EXPECT_TRUE(ReadAll(file) == expected);
+    EXPECT_EQ(ReadAll(file).count("\\page\r\n"), 60);
+
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    old.write("the old file");
+    old.close();
+    struct rlimit was {
+    };
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+    struct rlimit small = was;
+    small.rlim_cur = 256 * 1024;
+    const auto signal = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    TPromptNote failure;
+    const bool saved = edit.SaveWithMargins(file, false, &failure);
+    setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, signal);
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(failure.Detail.isEmpty());
+    EXPECT_EQ(ReadAll(file), "the old file");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("long.rtf")}));
 }
 
 TEST(OvRichEditTest, SaveToHtmlWritesUtf8WithBomAndItsPictures)

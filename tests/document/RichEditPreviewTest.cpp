@@ -7,6 +7,7 @@
 #include "document/RichPageView.h"
 #include "document/RichPaging.h"
 #include "richtext/RichDocument.h"
+#include "richtext/RtfPicture.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/document/PrintTestSupport.h"
 
@@ -16,8 +17,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPainter>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextImageFormat>
 #include <QTextList>
@@ -431,4 +435,79 @@ TEST_F(RichEditPreviewTest, ALongReportShowsItsFirstPagesBeforeItsFileIsWritten)
         QStringLiteral("Problem creating file: /nonexistent-folder/report.rtf\r\nPlease check")));
     EXPECT_EQ(unwritable.RenderPage(0, 48), first);
     unwritable.done(mrOK);
+}
+
+// The pictures of a long report stay encoded in the document the preview shows, sharing the report's own bytes,
+// and its pages show them as the file read the usual way (every picture decoded) shows them.
+TEST_F(RichEditPreviewTest, ALongReportsPicturesStayEncodedAndShowAsTheFileDoes)
+{
+    TOvRichEdit report;
+    QTextDocument &doc = *report.document();
+    QTextCursor c(&doc);
+    for (int i = 0; i < 30; ++i) {
+        QImage chart(300, 200, QImage::Format_RGB32);
+        chart.fill(Qt::white);
+        QPainter(&chart).fillRect(20, 20 + i * 5, 60 + i * 7, 150 - i * 5, QColor::fromHsv(i * 12, 220, 200));
+        const QString name = QStringLiteral("chart%1").arg(i);
+        doc.addResource(QTextDocument::ImageResource, QUrl(name), rtf::EncodePng(chart));
+        for (int line = 0; line < 60; ++line)
+            c.insertText(QStringLiteral("Question %1 line %2 of the report with its chart\n").arg(i).arg(line));
+        QTextImageFormat f;
+        f.setName(name);
+        f.setWidth(chart.width());
+        f.setHeight(chart.height());
+        c.insertImage(f);
+        c.insertText(QStringLiteral("\n"));
+    }
+    report.SetShowPage(11907, 16840, TRect{100, 100, 100, 100});
+    TOvRichEditPreview preview;
+    preview.SetRichEdit(&report);
+    preview.show();
+    EXPECT_FALSE(preview.PagingDone()) << "the first pages come from the start of the report";
+    const int count = preview.PageCount(); // the whole file written, read and paged
+    ASSERT_TRUE(preview.PagingDone());
+    ASSERT_NE(preview.ShownDocument(), nullptr);
+    const QTextDocument &shown = preview.ShownDocument()->Document();
+    QSet<const char *> reportBytes;
+    for (int i = 0; i < 30; ++i)
+        reportBytes.insert(doc.resource(QTextDocument::ImageResource, QUrl(QStringLiteral("chart%1").arg(i)))
+                               .toByteArray()
+                               .constData());
+    int pictures = 0;
+    for (QTextBlock b = shown.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) {
+                ++pictures;
+                const QVariant held = shown.resource(QTextDocument::ImageResource,
+                                                     QUrl(it.fragment().charFormat().toImageFormat().name()));
+                EXPECT_TRUE(rtf::IsEncodedPng(held));
+                EXPECT_TRUE(reportBytes.contains(held.toByteArray().constData()));
+            }
+    EXPECT_EQ(pictures, 30);
+
+    TRichDocument decoded;
+    QFile file(preview.FileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    decoded.LoadRtf(file.readAll());
+    QImage device = MakeLayoutDevice(1200);
+    const double margin = 1440 * 1200.0 / 1440, width = (11907 - 2880) * 1200.0 / 1440;
+    const TRichPager pager(decoded.Document(), &device, width);
+    const QList<TPageFit> pages = pager.Paginate((16840 - 2880) * 1200.0 / 1440, true);
+    ASSERT_EQ(count, pages.size());
+    for (const int page : {0, int(pages.size()) / 2, int(pages.size()) - 1}) {
+        SCOPED_TRACE(page);
+        const qreal dpi = 48;
+        QImage expected(preview.RenderPage(page, dpi).size(), QImage::Format_RGB32);
+        expected.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+        expected.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
+        expected.fill(Qt::white);
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.scale(dpi / 1200, dpi / 1200);
+        pager.Render(painter, pages[page], QPointF(margin, margin), width);
+        painter.end();
+        EXPECT_EQ(preview.RenderPage(page, dpi), expected);
+    }
+    preview.done(mrOK);
 }

@@ -5,7 +5,10 @@
 #include "richtext/RtfPicture.h"
 #include "tests/richtext/RtfTestUtil.h"
 
+#include <QFile>
 #include <QImage>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
@@ -282,3 +285,102 @@ TEST(RtfRead, TextThatIsNotRtfLoadsAsPlainText)
 }
 
 } // namespace
+
+namespace
+{
+
+// Every picture of a document in text order: its format and its resource.
+std::vector<std::pair<QTextImageFormat, QVariant>> PicturesOf(const QTextDocument &doc)
+{
+    std::vector<std::pair<QTextImageFormat, QVariant>> pictures;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) {
+                const QTextImageFormat f = it.fragment().charFormat().toImageFormat();
+                pictures.emplace_back(f, doc.resource(QTextDocument::ImageResource, QUrl(f.name())));
+            }
+    return pictures;
+}
+
+} // namespace
+
+// A document read only to be shown keeps its PNG and JPEG pictures as the file stored them, decoded only when
+// painted, and every other picture as before: the same names, shown sizes and pixels, no group kept for writing
+// back. A picture that another document holds already takes that document's bytes.
+TEST(RtfRead, AShownOnlyDocumentKeepsItsPicturesEncoded)
+{
+    const struct {
+        const char *File;
+        bool Encoded;
+    } cases[] = {{"png.rtf", true}, {"jpeg.rtf", true}, {"dib.rtf", false}, {"metafile.rtf", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.File);
+        QTextDocument decoded, shown;
+        rtf::ReadRtf(Fixture(c.File), decoded);
+        rtf::ReadRtf(Fixture(c.File), shown, rtf::TRtfReadOptions{true});
+        EXPECT_EQ(shown.toPlainText(), decoded.toPlainText());
+        const auto want = PicturesOf(decoded), got = PicturesOf(shown);
+        ASSERT_EQ(got.size(), want.size());
+        ASSERT_FALSE(got.empty());
+        for (size_t i = 0; i < got.size(); ++i) {
+            const auto &[format, resource] = got[i];
+            EXPECT_EQ(format.name(), want[i].first.name());
+            EXPECT_EQ(format.width(), want[i].first.width());
+            EXPECT_EQ(format.height(), want[i].first.height());
+            EXPECT_FALSE(format.hasProperty(rtf::PictOriginalGroup));
+            EXPECT_EQ(rtf::IsEncodedPicture(resource), c.Encoded);
+            EXPECT_EQ(rtf::ResourceImage(resource), rtf::ResourceImage(want[i].second));
+        }
+        if (!c.Encoded)
+            continue;
+        const QByteArray held = got.front().second.toByteArray();
+        const QSet<QByteArray> elsewhere = {QByteArray(held.constData(), held.size())};
+        QTextDocument sharing;
+        rtf::ReadRtf(Fixture(c.File), sharing, rtf::TRtfReadOptions{true, &elsewhere});
+        EXPECT_EQ(PicturesOf(sharing).front().second.toByteArray().constData(), elsewhere.begin()->constData());
+    }
+}
+
+// A file read through its mapping, its pages given back behind the reader, gives the document its bytes give,
+// also where a picture group starts far behind the place the reader has reached when the group ends.
+TEST(RtfRead, AFileReadThroughItsMappingGivesTheDocumentOfItsBytes)
+{
+    QImage noise(1200, 1000, QImage::Format_RGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.setPixel(x, y, seed >> 8);
+        }
+    const QByteArray png = rtf::EncodePng(noise);
+    QByteArray text = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\r\n\\viewkind4\\uc1\\pard\\f0\\fs20 Start\\par\r\n";
+    for (int i = 0; i < 20000; ++i)
+        text += "\\pard Paragraph " + QByteArray::number(i) + " of the long file\\par\r\n";
+    text += rtf::PictGroup("pngblip", noise.size(), QSizeF(noise.size()), rtf::PictHexLines(png)) + "\\par\r\n";
+    text += "\\pard End\\par\r\n}\r\n";
+    ASSERT_GT(png.size() * 2, 6 << 20);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("long.rtf"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(text), text.size());
+    }
+    for (const bool showOnly : {false, true}) {
+        SCOPED_TRACE(showOnly);
+        QTextDocument fromBytes, fromFile;
+        rtf::ReadRtf(text, fromBytes, rtf::TRtfReadOptions{showOnly});
+        rtf::TRtfReadResult read;
+        ASSERT_TRUE(rtf::ReadRtfFile(file, fromFile, rtf::TRtfReadOptions{showOnly}, &read));
+        EXPECT_TRUE(read.WasRtf);
+        EXPECT_EQ(fromFile.toPlainText(), fromBytes.toPlainText());
+        const auto want = PicturesOf(fromBytes), got = PicturesOf(fromFile);
+        ASSERT_EQ(got.size(), 1u);
+        ASSERT_EQ(want.size(), 1u);
+        EXPECT_EQ(got[0].first.name(), want[0].first.name());
+        EXPECT_EQ(got[0].first.property(rtf::PictOriginalGroup), want[0].first.property(rtf::PictOriginalGroup));
+        EXPECT_EQ(rtf::ResourceImage(got[0].second), noise);
+    }
+    QTextDocument none;
+    EXPECT_FALSE(rtf::ReadRtfFile(dir.filePath(QStringLiteral("missing.rtf")), none, {}));
+}
