@@ -8,6 +8,7 @@
 #include "document/PrintSpool.h"
 #include "document/PrinterRegistry.h"
 #include "document/ReportEngine.h"
+#include "document/ReportPreview.h"
 #include "document/RichEditPreview.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/common/TestSupport.h"
@@ -184,6 +185,45 @@ TEST_F(CupsPrint, EveryPrintStartsFromAllPagesAndOneCopyAndThePagesPageSetAndOrd
     QString opened;
     EXPECT_EQ(print([&] { opened = InPrintDialog<QComboBox>("printers").currentText(); }), all);
     EXPECT_EQ(opened, queue);
+}
+
+// The report preview's print has the same dialog: its page set and reverse order reach the print service, and the
+// next print opens afresh on all pages.
+TEST_F(CupsPrint, AReportPrintedFromItsPreviewTakesTheDialogsChoicesToThePrintService)
+{
+    TReportSystem system;
+    system.OnPrint = [](TReportCanvas &c) {
+        for (int page = 1; page <= 3; ++page) {
+            if (page > 1)
+                c.NewPage();
+            c.Print(QStringLiteral("Report page %1").arg(page));
+        }
+    };
+    system.PrinterName = QStringLiteral("office");
+    const auto doc = system.Generate();
+    TfrmReportPreview preview(system, *doc);
+    bool fresh = false;
+    for (int run = 0; run < 2; ++run) {
+        QFile::remove(fServer->Output(QStringLiteral("office")));
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog([&](QDialog &print) {
+            fresh = print.findChild<QRadioButton *>(QStringLiteral("printAll"))->isChecked() &&
+                    !print.findChild<QCheckBox *>(QStringLiteral("reverse"))->isChecked();
+            if (run == 0) {
+                auto *pageSet = print.findChild<QComboBox *>(QStringLiteral("pageSetCombo"));
+                pageSet->setCurrentIndex(pageSet->findText(QStringLiteral("Even Pages")));
+                print.findChild<QCheckBox *>(QStringLiteral("reverse"))->setChecked(true);
+            }
+            print.accept();
+        });
+        preview.PrintReport();
+        EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+        EXPECT_FALSE(fServer->WaitForOutput(QStringLiteral("office")).isEmpty()) << fServer->Log().toStdString();
+        EXPECT_TRUE(fresh) << "run " << run;
+        const QString pageSet = fServer->JobAttribute(QStringLiteral("office"), "page-set");
+        EXPECT_TRUE(run == 0 ? pageSet == "even" : pageSet.isEmpty() || pageSet == "all") << pageSet.toStdString();
+        EXPECT_EQ(fServer->JobAttribute(QStringLiteral("office"), "outputorder"), run == 0 ? "reverse" : "");
+    }
 }
 
 TEST_F(CupsPrint, APrintLaidOutOnA4ComesOutOnTheLetterPrintersPaperWithItsMargins)
