@@ -643,7 +643,8 @@ template <class Run> QSqlQuery RunReopeningOnce(const QSqlDatabase &db, const QS
         }
         return run();
     }
-    if (EndedWhileIdle(db))
+    // A connection known to be lost is opened again before the change is sent, not after.
+    if (!db.isOpen() || EndedWhileIdle(db))
         ReopenLostConnection(db);
     if (ChangeReturnsNoRows(sql)) {
         QSqlDatabase connection(db);

@@ -239,6 +239,12 @@ TEST_P(LostConnection, IsReopenedOnceAndWorkOutsideATransactionCarriesOn)
     });
     EXPECT_EQ(returned, 3);
     EXPECT_EQ(Rows(), 3);
+    // A connection whose opening again failed while the server was away is opened before such a change is sent.
+    SetServerAway(true);
+    EXPECT_THROW(Rows(), EDatabaseError);
+    SetServerAway(false);
+    EXPECT_NO_THROW(ExecSql(Db(), "INSERT INTO [probe] ([n]) VALUES (4) RETURNING [n]"));
+    EXPECT_EQ(Rows(), 4);
 }
 
 TEST_P(LostConnection, ALostTransactionIsSaidSoAndTheConnectionWorksAfterwards)
