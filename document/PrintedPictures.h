@@ -40,7 +40,8 @@ private:
     QMultiHash<size_t, QImage> fByPixels;        // the shared images by a hash of their pixels
     QHash<QPair<qint64, QSize>, QImage> fScaled; // a shared image's cache key and size: it at that size
     // Encoded pictures decoded lately, by a hash of their bytes and the size drawn (empty: as decoded), their cost
-    // in kilobytes: while one stays here a file embeds it once however often it is drawn.
-    QCache<QPair<size_t, QSize>, QImage> fDecoded{64 * 1024};
+    // in kilobytes: while one stays here a file embeds it once however often it is drawn. A few pages' worth: a
+    // long print fills it to the limit, on top of the document it prints.
+    QCache<QPair<size_t, QSize>, QImage> fDecoded{16 * 1024};
     QHash<QString, bool> fEncodedValid; // a resource name of an encoded picture: whether it decodes
 };

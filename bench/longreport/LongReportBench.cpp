@@ -345,7 +345,7 @@ void BM_Memory(benchmark::State &state)
 {
     const int questions = int(state.range(0));
     auto report = BuildReport(questions);
-    std::vector<double> preview, print, rtf;
+    std::vector<double> preview, print, rtf, firstPage;
     malloc_trim(0);
     // The process with the report built, before any preview.
     const double held = double(ResidentBytes("VmRSS:"));
@@ -355,11 +355,12 @@ void BM_Memory(benchmark::State &state)
         auto window = std::make_unique<TOvRichEditPreview>();
         preview.push_back(PeakWhile([&] {
             window->SetRichEdit(report.get());
-            window->show();
             QElapsedTimer t;
             t.start();
+            window->show();
             WaitFor(t, [&] { return window->PageView().PageCount() > 0; });
             benchmark::DoNotOptimize(window->RenderPage(0, 96));
+            firstPage.push_back(t.nsecsElapsed() / 1e6);
             WaitFor(t, [&] { return window->PagingDone(); });
             pages = window->PageCount();
         }));
@@ -387,6 +388,8 @@ void BM_Memory(benchmark::State &state)
     state.counters["preview_peak_KB_per_qn"] = median(preview) / kb;
     state.counters["print_peak_KB_per_qn"] = median(print) / kb;
     state.counters["rtf_peak_KB_per_qn"] = median(rtf) / kb;
+    // Goal: under a second.
+    state.counters["first_page_ms"] = median(firstPage);
 }
 
 // The pictures of a PDF file ("pdfimages -list"): how often one is drawn, and how many are embedded.
