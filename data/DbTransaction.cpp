@@ -8,6 +8,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <vector>
+
 namespace
 {
 
@@ -64,6 +66,20 @@ void EndRead(QSqlDatabase &db)
         return;
     EndTransactionStatements(db.connectionName());
     Run(db, QStringLiteral("COMMIT"));
+}
+
+// What runs when each connection's outermost transaction ends.
+QHash<QString, std::vector<std::function<void(bool)>>> &EndHooks()
+{
+    thread_local QHash<QString, std::vector<std::function<void(bool)>>> hooks;
+    return hooks;
+}
+
+void RunEndHooks(const QString &connectionName, bool committed)
+{
+    const std::vector<std::function<void(bool)>> hooks = EndHooks().take(connectionName);
+    for (const auto &hook : hooks)
+        hook(committed);
 }
 
 QString SavepointName(int depth)
@@ -123,6 +139,8 @@ void CommitTrans(QSqlDatabase &db)
         throw;
     }
     --it.value();
+    if (depth == 1)
+        RunEndHooks(db.connectionName(), true);
 }
 
 void RollbackTrans(QSqlDatabase &db)
@@ -137,6 +155,7 @@ void RollbackTrans(QSqlDatabase &db)
     // The depth goes down even when the server refuses, so the program's count never outlives the server's.
     --it.value();
     if (depth == 1) {
+        RunEndHooks(db.connectionName(), false);
         EndTransactionStatements(db.connectionName());
         Run(db, "ROLLBACK");
     } else {
@@ -175,8 +194,18 @@ TReadTransaction::~TReadTransaction()
     }
 }
 
+void WhenTransactionEnds(const QSqlDatabase &db, std::function<void(bool committed)> then)
+{
+    if (!InTransaction(db)) {
+        then(true);
+        return;
+    }
+    EndHooks()[db.connectionName()].push_back(std::move(then));
+}
+
 void ForgetTransactions(const QString &connectionName)
 {
+    RunEndHooks(connectionName, false);
     ReadOpen().remove(connectionName);
     ForgetTransactionStatements(connectionName);
     Depths().remove(connectionName);
@@ -188,6 +217,7 @@ void LoseTransactions(const QString &connectionName, const QString &message)
     const int depth = Depths().take(connectionName);
     if (depth > 0)
         LostLevels()[connectionName] = {depth, message};
+    RunEndHooks(connectionName, false);
 }
 
 TTransaction::TTransaction(QSqlDatabase &db) : fDb(db)

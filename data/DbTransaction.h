@@ -3,6 +3,8 @@
 // so a model object can save inside its caller's transaction and still undo only its own part.
 #include <QSqlDatabase>
 
+#include <functional>
+
 // Returns the depth after beginning (1 for the outermost).
 int BeginTrans(QSqlDatabase &db);
 void CommitTrans(QSqlDatabase &db);
@@ -44,6 +46,11 @@ private:
 };
 // Whether a TReadTransaction holds the connection's reads together.
 bool InReadTransaction(const QSqlDatabase &db);
+
+// Runs then when the connection's outermost transaction ends, with whether it committed; at once (committed)
+// outside a transaction. What a nested save wrote is kept only if the transaction around it commits too, so an
+// object that noted what it saved hears here whether it was kept.
+void WhenTransactionEnds(const QSqlDatabase &db, std::function<void(bool committed)> then);
 
 // Drops the nesting count of a connection that is being closed.
 void ForgetTransactions(const QString &connectionName);
