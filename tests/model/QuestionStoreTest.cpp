@@ -3,9 +3,13 @@
 #include "model/QuestionStore.h"
 #include "data/DbTransaction.h"
 #include "data/RowVersion.h"
+#include "tests/common/TestSupport.h"
 #include "tests/model/OSCEStationTestSupport.h"
 #include "tests/model/QuestionTestSupport.h"
 
+#include <QProcess>
+
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace
@@ -238,6 +242,64 @@ TEST_P(QuestionStore, ASaveOvertakenByAnotherSessionWritesNothingAndSaysWho)
         EXPECT_TRUE(TQuestionStore::Save(mine, llAll));
         EXPECT_EQ(stored(5), std::make_pair(QStringLiteral("mine, twice"), QStringLiteral("mine, twice")));
     }
+}
+
+// Another program's session as its user (the third argument): reads question 5 of BANKA, says "loaded", and on a
+// line from the test saves it with its user's name as the title. Ends with 0 when saved, 3 when refused because
+// someone else saved first (saying who on standard output), 1 on any other failure.
+TH_TEST_CHILD(EditQuestionFive)
+{
+    try {
+        AttachChildDatabase(arguments);
+        Defaults->Languages = 1;
+        Defaults->Language = 0;
+        Defaults->ObjectivesTable = false;
+        const QString user = arguments.value(2);
+        Defaults->SetCurrentUser(user, false);
+        TQuestion question;
+        if (!TQuestionStore::Load(question, QStringLiteral("BANKA"), 5, llAll))
+            return 1;
+        std::printf("loaded\n");
+        std::fflush(stdout);
+        char go[8];
+        if (!std::fgets(go, sizeof go, stdin))
+            return 2;
+        question.SetTitle(user);
+        try {
+            TQuestionStore::Save(question, llAll);
+        } catch (const EChangedByOther &e) {
+            std::printf("refused: %s\n", qPrintable(e.Who()));
+            std::fflush(stdout);
+            return 3;
+        }
+        return 0;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}
+
+// Two program processes open the same question; the one that saves second is refused and told who saved first,
+// and the first one's title stands.
+TEST_P(QuestionStore, OfTwoProgramsThatOpenedAQuestionTheSecondToSaveIsRefused)
+{
+    StoreFive();
+    std::vector<std::unique_ptr<QProcess>> users;
+    for (const char *user : {"anna", "ben"}) {
+        users.push_back(testsupport::StartTestChild("EditQuestionFive", ChildDatabaseArguments() << user));
+        ASSERT_TRUE(users.back());
+    }
+    for (auto &user : users)
+        ASSERT_EQ(testsupport::WaitForLine(*user, {QStringLiteral("loaded")}), QStringLiteral("loaded"));
+    for (auto &user : users) {
+        user->write("go\n");
+        user->waitForBytesWritten(10000);
+        ASSERT_TRUE(user->waitForFinished(60000)) << "a save did not end";
+    }
+    EXPECT_EQ(users[0]->exitCode(), 0) << users[0]->readAllStandardError().toStdString();
+    EXPECT_EQ(users[1]->exitCode(), 3) << users[1]->readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(users[1]->readAllStandardOutput()).trimmed(), QStringLiteral("refused: anna"));
+    EXPECT_EQ(Titles(5), QStringList{"anna"});
 }
 
 TEST_P(QuestionStore, AFailedSaveLeavesTheStoredRowsAsTheyWere)
