@@ -12,11 +12,13 @@
 #include "data/DbTransaction.h"
 #include "data/Defaults.h"
 #include "data/Lock.h"
+#include "data/RowVersion.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
 #include "model/Bank.h"
 #include "model/Question.h"
 #include "model/QuestionNumbers.h"
+#include "shell/ChangedByOther.h"
 #include "shell/MainFormIntf.h"
 #include "shell/PleaseWait.h"
 #include "shell/ViewFile.h"
@@ -148,9 +150,9 @@ void TQuestionCommands::SaveCategoryPane() const
 }
 
 bool TQuestionCommands::RunEditor(TQuestion &question, bool newQuestion, bool readOnly, TLock *lock,
-                                  const std::function<void(TQuestion &)> &beforeSave)
+                                  const std::function<void(TQuestion &)> &beforeSave,
+                                  const std::function<void(const TQuestion &)> &reloaded)
 {
-    TfrmQuestionEdit editor(&fView);
     // Another user may take the question while it is open here (this program's lease ran out, or the server was
     // away): what they save must not be replaced by this older copy.
     const auto lostText = [&] {
@@ -160,24 +162,31 @@ bool TQuestionCommands::RunEditor(TQuestion &question, bool newQuestion, bool re
                       {Label(), question.Number(), lock->UserName(),
                        FormatDateTime("ddddd tt", lock->Date(), LocalFormatSettings())});
     };
-    if (lock && !readOnly)
-        QObject::connect(&TLockEvents::Instance(), &TLockEvents::Lost, &editor,
-                         [&, lock](const QString &type, const QString &object) {
-                             if (lock->Valid() || type != lock->Type() ||
-                                 object.compare(lock->Object(), Qt::CaseInsensitive) != 0)
-                                 return;
-                             // Told once the statement that found it out has ended.
-                             QTimer::singleShot(0, &editor, [&] { fView.MessageDlg(lostText(), mtWarning, 0, mbOK); });
-                         });
-    editor.SetQuestionTable(fView.QuestionTable());
-    editor.SetCategoryTable(fView.CategoryTable());
-    editor.SetCurrentUser(fView.CurrentUser());
-    editor.SetCurrentBank(fView.CurrentBank());
-    editor.SetNewQuestion(newQuestion);
-    editor.SetQuestion(&question);
-    editor.SetReadOnly(readOnly);
+    const auto open = [&] {
+        auto editor = std::make_unique<TfrmQuestionEdit>(&fView);
+        TfrmQuestionEdit *shown = editor.get();
+        if (lock && !readOnly)
+            QObject::connect(&TLockEvents::Instance(), &TLockEvents::Lost, shown,
+                             [&, lock, shown](const QString &type, const QString &object) {
+                                 if (lock->Valid() || type != lock->Type() ||
+                                     object.compare(lock->Object(), Qt::CaseInsensitive) != 0)
+                                     return;
+                                 // Told once the statement that found it out has ended.
+                                 QTimer::singleShot(0, shown,
+                                                    [&] { fView.MessageDlg(lostText(), mtWarning, 0, mbOK); });
+                             });
+        editor->SetQuestionTable(fView.QuestionTable());
+        editor->SetCategoryTable(fView.CategoryTable());
+        editor->SetCurrentUser(fView.CurrentUser());
+        editor->SetCurrentBank(fView.CurrentBank());
+        editor->SetNewQuestion(newQuestion);
+        editor->SetQuestion(&question);
+        editor->SetReadOnly(readOnly);
+        return editor;
+    };
+    std::unique_ptr<TfrmQuestionEdit> editor = open();
     for (;;) {
-        if (DialogService().ExecDialog(editor) != mrOK || readOnly)
+        if (DialogService().ExecDialog(*editor) != mrOK || readOnly)
             return false;
         if (lock && !lock->Valid()) {
             fView.MessageDlg(lostText(), mtError, 0, mbOK);
@@ -201,11 +210,55 @@ bool TQuestionCommands::RunEditor(TQuestion &question, bool newQuestion, bool re
             }
             question.Assign(&saving);
             return true;
+        } catch (const EChangedByOther &conflict) {
+            SetStatus(QString());
+            const QString what = Label() + QStringLiteral(" ") + QString::number(question.Number());
+            switch (AskChangedByOther(conflict, what, Label(), editor.get())) {
+            case TChangedByOtherChoice::Reload: {
+                TQuestion stored;
+                if (!TQuestionStore::Load(stored, question.BankName(), question.Number(), llAll)) {
+                    fView.MessageDlg(what + QStringLiteral(" could not be reloaded: it is no longer there. Your "
+                                                           "changes are kept."),
+                                     mtError, 0, mbOK);
+                    break;
+                }
+                question.Assign(&stored);
+                if (reloaded)
+                    reloaded(question);
+                // The editor opens again on what is stored now.
+                editor = open();
+                break;
+            }
+            case TChangedByOtherChoice::KeepAsNew:
+                try {
+                    const QString user = UserDescription();
+                    saving.SetCreator(user);
+                    saving.SetChanger(user);
+                    saving.SetCreatedDate(Date());
+                    saving.SetChangedDate(Date());
+                    if (saving.Status() == qstNew)
+                        saving.SetStatus(qstActive);
+                    TTransaction writing(MainConnection());
+                    saving.RefuseDeletedCategories();
+                    TQuestionStore::SaveAsNew(saving);
+                    writing.Commit();
+                    question.Assign(&saving);
+                    return true;
+                } catch (const std::exception &e) {
+                    fView.MessageDlg(what + QStringLiteral(" could not be kept as a new ") + Label() +
+                                         QStringLiteral(":\n") + QString::fromUtf8(e.what()) +
+                                         QStringLiteral("\n\nYour changes are kept."),
+                                     mtError, 0, mbOK);
+                }
+                break;
+            case TChangedByOtherChoice::Stay:
+                break;
+            }
         } catch (const ECategoryGone &gone) {
             SetStatus(QString());
             // The row is gone, so its name comes from the list the user filed it in.
             QString name;
-            if (auto *list = editor.findChild<QListWidget *>(QStringLiteral("lbxCategories")))
+            if (auto *list = editor->findChild<QListWidget *>(QStringLiteral("lbxCategories")))
                 for (int i = 0; i < list->count() && name.isEmpty(); ++i)
                     if (list->item(i)->data(Qt::UserRole).toInt() == gone.Category())
                         name = list->item(i)->text();
@@ -221,7 +274,15 @@ bool TQuestionCommands::RunEditor(TQuestion &question, bool newQuestion, bool re
                                         {category, name, Label(), question.Number(), category, name}),
                                  mtError, 0, mbOK);
             }
-            editor.ActivatePage(QStringLiteral("tbsLinks"));
+            editor->ActivatePage(QStringLiteral("tbsLinks"));
+        } catch (const EOutcomeUnknown &e) {
+            // The server may have stored it: saving again blindly could make a second copy of the change, so the
+            // user looks first (a save over what did get stored is refused as another's change).
+            SetStatus(QString());
+            fView.MessageDlg(Label() + QStringLiteral(" ") + QString::number(question.Number()) +
+                                 QStringLiteral(" may or may not have been saved:\n") + QString::fromUtf8(e.what()) +
+                                 QStringLiteral("\n\nYour changes are kept in the editor."),
+                             mtError, 0, mbOK);
         } catch (const std::exception &e) {
             SetStatus(QString());
             fView.MessageDlg(Label() + QStringLiteral(" ") + QString::number(question.Number()) +
@@ -363,23 +424,35 @@ void TQuestionCommands::EditQuestion()
         fView.MessageDlg(lock->Message(), mtWarning, 0, mbOK);
     }
     const QString userName = UserDescription();
-    const bool saved = RunEditor(question, false, readOnly, guard.Held ? lock.get() : nullptr, [&](TQuestion &x) {
-        // Accepting a deleted question makes it active again, but only for a user who may undelete.
-        if (copy.Status() == qstDeleted)
-            x.SetStatus(!rights.CanDeleteQn ? qstDeleted : x.Status() == qstDeleted ? qstActive : x.Status());
-        if (!copy.Compare(&x)) {
-            x.SetChanger(userName);
-            x.SetChangedDate(Date());
-            QString comment = q + QStringLiteral(" changed.");
-            if (AskChangeComment(QStringLiteral("Description of Changes"), comment))
-                x.AddChange(userName, comment);
-        }
-        SetStatus(QStringLiteral("Saving ") + q + QStringLiteral(", Please Wait..."));
-    });
+    const bool saved = RunEditor(
+        question, false, readOnly, guard.Held ? lock.get() : nullptr,
+        [&](TQuestion &x) {
+            // Accepting a deleted question makes it active again, but only for a user who may undelete.
+            if (copy.Status() == qstDeleted)
+                x.SetStatus(!rights.CanDeleteQn ? qstDeleted : x.Status() == qstDeleted ? qstActive : x.Status());
+            if (!copy.Compare(&x)) {
+                x.SetChanger(userName);
+                x.SetChangedDate(Date());
+                QString comment = q + QStringLiteral(" changed.");
+                if (AskChangeComment(QStringLiteral("Description of Changes"), comment))
+                    x.AddChange(userName, comment);
+            }
+            SetStatus(QStringLiteral("Saving ") + q + QStringLiteral(", Please Wait..."));
+        },
+        [&](const TQuestion &stored) {
+            // What the user now edits is what was stored when it was read again.
+            copy.Assign(&stored);
+        });
     SetStatus(QString());
     if (!saved)
         return;
-    Audit(Format(QStringLiteral("%s %d changed in %s '%s'"), {q, number, Defaults->BankLabel, bank}));
+    if (question.Number() != number) {
+        // The user kept their work as a new question beside the one another user saved first.
+        fView.SetCurrentQuestion(question.Number());
+        Audit(Format(QStringLiteral("%s %d added in %s '%s'"), {q, question.Number(), Defaults->BankLabel, bank}));
+    } else {
+        Audit(Format(QStringLiteral("%s %d changed in %s '%s'"), {q, number, Defaults->BankLabel, bank}));
+    }
     fView.RefreshData(nullptr);
 }
 

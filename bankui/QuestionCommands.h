@@ -63,9 +63,12 @@ private:
     // Saves the whole question into the view's bank, replacing its current row or adding one.
     void SaveWhole(TQuestion &question) const;
     // Runs the editor until it is cancelled or what it returned has been saved; false after Cancel. When the
-    // question's lock is lost while the editor is open, the user is told at once and OK no longer saves.
+    // question's lock is lost while the editor is open, the user is told at once and OK no longer saves. A save
+    // that someone else's overtook offers a reload (the question is read again, reloaded is told, and the editor
+    // opens on it), keeping the work as a new question (then saved under a new number), or going back to the work.
     bool RunEditor(TQuestion &question, bool newQuestion, bool readOnly, TLock *lock,
-                   const std::function<void(TQuestion &)> &beforeSave);
+                   const std::function<void(TQuestion &)> &beforeSave,
+                   const std::function<void(const TQuestion &)> &reloaded = {});
     void SaveCategoryPane() const;
     bool ReplaceStep(TQuestion &question, double percent);
 

@@ -12,6 +12,8 @@
 #include <QThread>
 #include <libpq-fe.h>
 
+#include <vector>
+
 namespace
 {
 
@@ -68,6 +70,20 @@ void EndRead(QSqlDatabase &db)
         return;
     EndTransactionStatements(db.connectionName());
     Run(db, QStringLiteral("COMMIT"));
+}
+
+// What runs when each connection's outermost transaction ends.
+QHash<QString, std::vector<std::function<void(bool)>>> &EndHooks()
+{
+    thread_local QHash<QString, std::vector<std::function<void(bool)>>> hooks;
+    return hooks;
+}
+
+void RunEndHooks(const QString &connectionName, bool committed)
+{
+    const std::vector<std::function<void(bool)>> hooks = EndHooks().take(connectionName);
+    for (const auto &hook : hooks)
+        hook(committed);
 }
 
 QString SavepointName(int depth)
@@ -237,6 +253,9 @@ void CommitTrans(QSqlDatabase &db)
         TransactionIds().remove(db.connectionName());
         QString why;
         const TOutcome outcome = LearnOutcome(db, id, why);
+        // What waits for the end of the transaction learns it as the server made it; an outcome not known counts
+        // as not saved, so that nothing takes the changes for stored.
+        RunEndHooks(db.connectionName(), outcome == TOutcome::Committed);
         if (outcome == TOutcome::Committed)
             return;
         const QString message =
@@ -256,6 +275,8 @@ void CommitTrans(QSqlDatabase &db)
     }
     if (--it.value() == 0)
         TransactionIds().remove(db.connectionName());
+    if (depth == 1)
+        RunEndHooks(db.connectionName(), true);
 }
 
 void RollbackTrans(QSqlDatabase &db)
@@ -271,6 +292,7 @@ void RollbackTrans(QSqlDatabase &db)
     --it.value();
     if (depth == 1) {
         TransactionIds().remove(db.connectionName());
+        RunEndHooks(db.connectionName(), false);
         EndTransactionStatements(db.connectionName());
         Run(db, "ROLLBACK");
     } else {
@@ -309,8 +331,18 @@ TReadTransaction::~TReadTransaction()
     }
 }
 
+void WhenTransactionEnds(const QSqlDatabase &db, std::function<void(bool committed)> then)
+{
+    if (!InTransaction(db)) {
+        then(true);
+        return;
+    }
+    EndHooks()[db.connectionName()].push_back(std::move(then));
+}
+
 void ForgetTransactions(const QString &connectionName)
 {
+    RunEndHooks(connectionName, false);
     ReadOpen().remove(connectionName);
     ForgetTransactionStatements(connectionName);
     Depths().remove(connectionName);
@@ -323,6 +355,7 @@ QString LoseTransactions(const QString &connectionName, const QString &message)
     const int depth = Depths().take(connectionName);
     if (depth > 0)
         LostLevels()[connectionName] = {depth, message};
+    RunEndHooks(connectionName, false);
     return TransactionIds().take(connectionName);
 }
 

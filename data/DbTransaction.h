@@ -5,6 +5,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 // A change whose answer the connection lost, and whose outcome could not be learned afterwards: the server may
 // or may not have made it. Its message says so plainly, so that nobody repeats the change without looking.
 class EOutcomeUnknown : public EDatabaseError
@@ -58,6 +60,11 @@ private:
 };
 // Whether a TReadTransaction holds the connection's reads together.
 bool InReadTransaction(const QSqlDatabase &db);
+
+// Runs then when the connection's outermost transaction ends, with whether it committed; at once (committed)
+// outside a transaction. What a nested save wrote is kept only if the transaction around it commits too, so an
+// object that noted what it saved hears here whether it was kept.
+void WhenTransactionEnds(const QSqlDatabase &db, std::function<void(bool committed)> then);
 
 // Drops the nesting count of a connection that is being closed.
 void ForgetTransactions(const QString &connectionName);

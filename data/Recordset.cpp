@@ -1,14 +1,17 @@
 #include "data/Recordset.h"
+#include "data/RowVersion.h"
 #include "data/SqlDialect.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
 #include "util/Exceptions.h"
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -250,6 +253,15 @@ void TRecordset::ResolveWriteInfo()
     fWritable.fill(false, FieldCount());
     for (int i = 0; i < FieldCount(); ++i)
         fWritable[i] = columns.contains(fFieldNames.at(i).toLower());
+    fVersioned = columns.contains(kRowVersionColumn) && columns.contains(kRowChangedByColumn) &&
+                 columns.contains(kRowChangedColumn);
+    const auto fieldIndex = [&](const QString &name) {
+        return int(fFieldNames.indexOf(QRegularExpression("^" + QRegularExpression::escape(name) + "$",
+                                                          QRegularExpression::CaseInsensitiveOption)));
+    };
+    fVersionField = fVersioned ? fieldIndex(kRowVersionColumn) : -1;
+    fChangedByField = fVersioned ? fieldIndex(kRowChangedByColumn) : -1;
+    fChangedField = fVersioned ? fieldIndex(kRowChangedColumn) : -1;
     fKeyFields.clear();
     const QStringList key = TablePrimaryKey(db, table);
     for (const QString &k : key) {
@@ -453,6 +465,7 @@ void TRecordset::Insert()
 
 void TRecordset::Cancel()
 {
+    fExpectedVersion.reset();
     if (fState == dsEdit || fState == dsInsert) {
         fState = dsBrowse;
         fBuffer.clear();
@@ -665,24 +678,71 @@ void TRecordset::ApplyAppends()
 
 void TRecordset::WriteUpdate()
 {
+    const std::optional<qint64> expectedGiven = std::exchange(fExpectedVersion, std::nullopt);
     QStringList sets;
     TSqlParams params;
+    const auto versionColumn = [&](int i) {
+        return fVersioned && (i == fVersionField || i == fChangedByField || i == fChangedField);
+    };
     for (int i = 0; i < FieldCount(); ++i) {
-        if (!fWritable[i] || !fModified[i])
+        if (!fWritable[i] || !fModified[i] || versionColumn(i))
             continue;
         const QString ph = ":th_v" + QString::number(i);
         sets << TSqlDialect::QuoteIdentifier(fFieldNames.at(i)) + " = " + ph;
         params << qMakePair(ph, fBuffer[i]);
     }
-    if (sets.isEmpty())
+    const bool checked = fVersioned && fVersionField >= 0;
+    const QVector<QVariant> &original = fRows[fCurrent];
+    if (sets.isEmpty()) {
+        // Nothing is written, so nothing is replaced; the row keeps the count its writer expected, so that a row
+        // read since someone else saved is not taken as the version it holds.
+        if (checked && expectedGiven)
+            fBuffer[fVersionField] = *expectedGiven;
         return;
+    }
     QSqlDatabase db = Connection();
-    const QString where = RowCondition(fRows[fCurrent], params);
+    QString where = RowCondition(original, params);
+    // The counter is checked only where it was read; a writer that did not read it still bumps it, so an editor
+    // holding the row sees that change as well.
+    const qint64 expected = checked ? expectedGiven.value_or(original[fVersionField].toLongLong()) : 0;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString user = RowVersionUser();
+    if (fVersioned) {
+        const QString counter = TSqlDialect::QuoteIdentifier(kRowVersionColumn);
+        sets << counter + " = " + (checked ? QStringLiteral(":th_rvnext") : counter + " + 1")
+             << TSqlDialect::QuoteIdentifier(kRowChangedByColumn) + " = :th_rvby"
+             << TSqlDialect::QuoteIdentifier(kRowChangedColumn) + " = :th_rvat";
+        params << qMakePair(QStringLiteral(":th_rvby"), QVariant(user))
+               << qMakePair(QStringLiteral(":th_rvat"), QVariant(now));
+        if (checked) {
+            where += " AND " + counter + " = :th_rvwas";
+            params << qMakePair(QStringLiteral(":th_rvnext"), QVariant(expected + 1))
+                   << qMakePair(QStringLiteral(":th_rvwas"), QVariant(expected));
+        }
+    }
     QSqlQuery q = ExecSql(
         db, "UPDATE " + TSqlDialect::QuoteIdentifier(fWriteTable) + " SET " + sets.join(", ") + " WHERE " + where,
         params);
-    if (q.numRowsAffected() == 0)
+    if (q.numRowsAffected() == 0) {
+        if (checked && !fKeyFields.isEmpty()) {
+            TSqlParams keyParams;
+            const QString key = RowCondition(original, keyParams);
+            QSqlQuery stored = ExecSql(db,
+                                       "SELECT " + TSqlDialect::QuoteIdentifier(kRowChangedByColumn) + ", " +
+                                           TSqlDialect::QuoteIdentifier(kRowChangedColumn) + " FROM " +
+                                           TSqlDialect::QuoteIdentifier(fWriteTable) + " WHERE " + key,
+                                       keyParams);
+            if (stored.next())
+                throw EChangedByOther(stored.value(0).toString(), ParseStoredDateTime(stored.value(1)));
+        }
         throw EDatabaseError(kRowMissing);
+    }
+    if (checked)
+        fBuffer[fVersionField] = expected + 1;
+    if (fChangedByField >= 0)
+        fBuffer[fChangedByField] = user;
+    if (fChangedField >= 0)
+        fBuffer[fChangedField] = now;
 }
 
 void TRecordset::Post()

@@ -13,6 +13,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
@@ -96,6 +97,12 @@ public:
     // go whether or not they could be written.
     void ApplyAppends();
 
+    // A table with a change counter (data/RowVersion.h) has every update of a row bump it and name the user and
+    // moment; when the counter was read with the row, the update writes only while the stored row still has the
+    // count read (or the one given here, for the next post only: what an editor loaded earlier), and raises
+    // EChangedByOther, writing nothing, when someone else saved it since.
+    void SetExpectedVersion(qint64 version) { fExpectedVersion = version; }
+
     void Edit();
     void Append();
     void Insert();
@@ -166,6 +173,13 @@ private:
     QVector<bool> fWritable;
     QVector<int> fKeyFields;
     QString fWriteTable;
+    // The table's change counter and its writer's name and moment: whether the table has them, and their
+    // indexes among the fields (-1 when not read).
+    bool fVersioned = false;
+    int fVersionField = -1;
+    int fChangedByField = -1;
+    int fChangedField = -1;
+    std::optional<qint64> fExpectedVersion;
 
     bool fDeferAppends = false;
     bool fAppendsAsOneValue = false;

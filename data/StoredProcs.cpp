@@ -1,6 +1,7 @@
 #include "data/StoredProcs.h"
 #include "data/DbTransaction.h"
 #include "data/ExamKey.h"
+#include "data/RowVersion.h"
 #include "data/SqlDialect.h"
 #include "data/SqlUtils.h"
 #include "util/Exceptions.h"
@@ -298,8 +299,10 @@ void sp_ExamRandomize(QSqlDatabase &db, int examNo, int examVersion, QRandomGene
         const int position = static_cast<int>(i) + 1;
         const int newNumber = ExamKey::StoredNumber(ExamKey::Version(ordered[i].oldNumber), position);
         newNumberOf.insert(ordered[i].oldNumber, newNumber);
-        Run(db, "UPDATE [dbo].[examqn] SET [examqnno] = ?, [exqnno] = ? WHERE [rid] = ?",
-            {newNumber, ExamKey::Position(newNumber), ordered[i].rid});
+        QVariantList values{newNumber, ExamKey::Position(newNumber)};
+        const QString bump = RowVersionBumpValues(values);
+        values << ordered[i].rid;
+        Run(db, "UPDATE [dbo].[examqn] SET [examqnno] = ?, [exqnno] = ?, " + bump + " WHERE [rid] = ?", values);
     }
 
     // Items are moved by row, so a number already taken by another question cannot be caught twice.

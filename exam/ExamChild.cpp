@@ -669,8 +669,8 @@ void TfrmExamChild::EditExam()
             // The number moves with all the examination's questions, items and manifest entries, and the details
             // are written with it, or nothing is.
             TExamWrite transaction(MainConnection(), oldNo);
-            if (std::unique_ptr<TExam> stored = TExamStore().Load(oldNo);
-                stored && shown && !stored->SameDetails(*shown)) {
+            std::unique_ptr<TExam> stored = TExamStore().Load(oldNo);
+            if (stored && shown && !stored->SameDetails(*shown)) {
                 transaction.Rollback();
                 const int answer = MessageDlg(
                     ChangedMeanwhileQuestion(Label() + QStringLiteral(" ") + QString::number(oldNo), stored->Changer()),
@@ -689,8 +689,12 @@ void TfrmExamChild::EditExam()
             }
             // The dialog shows the status but cannot change it; a lock or delete made elsewhere while it was
             // open is kept.
-            if (const int stored = TExamStore().Status(oldNo); stored != esNone)
-                exam->SetStatus(TExamStatus(stored));
+            if (const int status = TExamStore().Status(oldNo); status != esNone)
+                exam->SetStatus(TExamStatus(status));
+            // Read under the examination's lock, the stored row's details are the ones shown or those the user
+            // chose to replace, so this save goes over the row as it is now.
+            if (stored)
+                exam->SetRowVersion(stored->RowVersion());
             if (newNo != oldNo) {
                 exam->SetExamNo(oldNo);
                 exam->ChangeExamNo(newNo);

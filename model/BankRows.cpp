@@ -1,5 +1,6 @@
 #include "model/BankRows.h"
 
+#include "data/RowVersion.h"
 #include "data/SqlDialect.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
@@ -38,8 +39,11 @@ TBankStatus StoredStatus(const QString &fileName)
 
 void WriteStatus(const QString &fileName, TBankStatus status)
 {
-    ExecSqlValues(MainConnection(), QStringLiteral("UPDATE [dbo].[banks] SET [status] = ? WHERE [filename] = ?"),
-                  {int(status), fileName.toUpper()});
+    QVariantList values{int(status)};
+    const QString bump = RowVersionBumpValues(values);
+    values << fileName.toUpper();
+    ExecSqlValues(MainConnection(),
+                  QStringLiteral("UPDATE [dbo].[banks] SET [status] = ?, %1 WHERE [filename] = ?").arg(bump), values);
 }
 
 QStringList HeldQuestions(const QString &fileName)

@@ -1,5 +1,6 @@
 #include "model/CategoryStore.h"
 #include "data/DbTransaction.h"
+#include "data/RowVersion.h"
 #include "data/SqlDialect.h"
 #include "data/SqlUtils.h"
 #include "data/ovDataset.h"
@@ -67,11 +68,13 @@ void TCategoryStore::Write(const TCategory &c) const
     const TSqlParams params = {{":bank", c.Bank()},         {":number", c.Number()}, {":level", c.Level()},
                                {":order", c.Order()},       {":parent", c.Parent()}, {":description", c.Description()},
                                {":status", int(c.Status())}};
+    TSqlParams updateParams = params;
+    const QString bump = RowVersionBump(updateParams);
     QSqlQuery update = ExecSql(fDb,
                                "UPDATE [dbo].[cat] SET [catlevel] = :level, [catorder] = :order, [parent] = :parent, "
-                               "[description] = :description, [status] = :status WHERE [bank] = :bank AND "
-                               "[catnumber] = :number",
-                               params);
+                               "[description] = :description, [status] = :status, " +
+                                   bump + " WHERE [bank] = :bank AND [catnumber] = :number",
+                               updateParams);
     if (update.numRowsAffected() > 0)
         return;
     ExecSql(fDb,

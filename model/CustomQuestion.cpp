@@ -2,6 +2,7 @@
 #include "model/ModelError.h"
 
 #include "data/Recordset.h"
+#include "data/RowVersion.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
 #include "util/SysUtils.h"
@@ -66,6 +67,7 @@ void TCustomQuestion::AssignHeader(const TCustomQuestion &o)
     fEquipment = o.fEquipment;
     fQnTime = o.fQnTime;
     fDocuments = o.fDocuments;
+    fRowVersion = o.fRowVersion;
     fDatabaseType = o.fDatabaseType;
     fDatabaseName = o.fDatabaseName;
     fTableName = o.fTableName;
@@ -84,6 +86,8 @@ bool TCustomQuestion::PartialLoadFromFile(TRecordset *table, int level)
             fVersion = t.FieldByName(QStringLiteral("version"))->AsInteger();
             fBankName = t.FieldByName(QStringLiteral("bank"))->AsString();
             fBankNumber = fNumber;
+            const TField *rowVersion = t.FindField(kRowVersionColumn);
+            fRowVersion = rowVersion ? rowVersion->AsInteger() : -1;
             const TField *status = t.FindField(QStringLiteral("status"));
             fStatus = static_cast<TQuestionStatus>(status ? status->AsInteger() : 0);
             if (level != llExamination) {

@@ -97,6 +97,10 @@ public:
     void SetTitle(const QString &v) { fTitle = LeftWhole(v, 100); }
     int Version() const { return fVersion; }
     void SetVersion(int v) { fVersion = v; }
+    // The change count of the stored row as it was read (-1: not read from a row), which a save names so that it
+    // never replaces a row someone else saved since.
+    qint64 RowVersion() const { return fRowVersion; }
+    void SetRowVersion(qint64 v) { fRowVersion = v; }
 
 protected:
     // Hands the question a table it created itself and frees with it.
@@ -119,6 +123,10 @@ protected:
     std::int32_t fDomainNo = 0;
     QString fEquipment;
     bool fIsLoaded = false;
+    qint64 fRowVersion = -1;
+    // Lives as long as the question: what is told later about a save (the end of a caller's transaction) is
+    // dropped once the question has gone.
+    std::shared_ptr<int> fAlive = std::make_shared<int>(0);
     QString fObjective;
     std::int32_t fObjectiveNo = 0;
     bool fOwnsTable = false;

@@ -1,6 +1,7 @@
 #include "model/DisplayQuestion.h"
 #include "model/ModelError.h"
 
+#include "data/RowVersion.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
 #include "model/Category.h"
@@ -148,13 +149,16 @@ bool TDisplayQuestion::Undelete()
     if (fStatus != qstDeleted || fNumber <= 0 || fBankName.isEmpty())
         return false;
     try {
+        TSqlParams params{{QStringLiteral(":s"), int(qstActive)},
+                          {QStringLiteral(":b"), fBankName},
+                          {QStringLiteral(":n"), fNumber},
+                          {QStringLiteral(":v"), fVersion}};
+        const QString bump = RowVersionBump(params);
         QSqlQuery q = ExecSql(MainConnection(),
-                              QStringLiteral("UPDATE [dbo].[qn] SET [status] = :s WHERE [bank] = :b AND [number] = :n "
-                                             "AND [version] = :v"),
-                              {{QStringLiteral(":s"), int(qstActive)},
-                               {QStringLiteral(":b"), fBankName},
-                               {QStringLiteral(":n"), fNumber},
-                               {QStringLiteral(":v"), fVersion}});
+                              QStringLiteral("UPDATE [dbo].[qn] SET [status] = :s, %1 WHERE [bank] = :b AND [number] = "
+                                             ":n AND [version] = :v")
+                                  .arg(bump),
+                              params);
         return q.numRowsAffected() == 1;
     } catch (const std::exception &e) {
         return Failed("TDisplayQuestion::Undelete", e);

@@ -1,6 +1,7 @@
 #include "model/ObjectiveStore.h"
 
 #include "data/DbTransaction.h"
+#include "data/RowVersion.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
 
@@ -19,10 +20,14 @@ namespace ObjectiveStore
 
 void MarkDeleted(const QString &bank, int level, int number)
 {
+    TSqlParams params{
+        {QStringLiteral(":number"), number}, {QStringLiteral(":level"), level}, {QStringLiteral(":bank"), bank}};
+    const QString bump = RowVersionBump(params);
     ExecSql(MainConnection(),
-            QStringLiteral("UPDATE [dbo].[objective] SET [deleted] = 'T' WHERE [number] = :number AND "
-                           "[objlevel] = :level AND [bank] = :bank"),
-            {{QStringLiteral(":number"), number}, {QStringLiteral(":level"), level}, {QStringLiteral(":bank"), bank}});
+            QStringLiteral("UPDATE [dbo].[objective] SET [deleted] = 'T', %1 WHERE [number] = :number AND "
+                           "[objlevel] = :level AND [bank] = :bank")
+                .arg(bump),
+            params);
 }
 
 void PurgeDeleted(const QString &bank, const std::vector<TPurgedObjective> &nodes)
@@ -34,10 +39,14 @@ void PurgeDeleted(const QString &bank, const std::vector<TPurgedObjective> &node
         QStringList sets;
         for (int l = level; l < 5; ++l)
             sets << QStringLiteral("[%1] = 0").arg(QLatin1String(kQuestionColumns[l]));
+        TSqlParams bumpParams;
+        sets << RowVersionBump(bumpParams);
         const QString sql = QStringLiteral("UPDATE [dbo].[qn] SET ") + sets.join(QStringLiteral(", ")) +
                             QStringLiteral(" WHERE [number] = :number AND [bank] = :bank");
         for (const QString &number : node.Questions)
-            ExecSql(db, sql, {{QStringLiteral(":number"), number.toInt()}, {QStringLiteral(":bank"), bank}});
+            ExecSql(db, sql,
+                    TSqlParams{{QStringLiteral(":number"), number.toInt()}, {QStringLiteral(":bank"), bank}} +
+                        bumpParams);
     }
     // The links go with their nodes: a node's number is taken again by the next node of its level, which would
     // otherwise inherit the purged node's questions.
@@ -55,12 +64,16 @@ void UndoImmediateWrites(const QString &bank, const TObjectiveKeys &marked, cons
 {
     QSqlDatabase &db = MainConnection();
     TTransaction transaction(db);
-    for (const auto &[level, number] : marked)
-        ExecSql(
-            db,
-            QStringLiteral("UPDATE [dbo].[objective] SET [deleted] = 'F' WHERE [number] = :number AND "
-                           "[objlevel] = :level AND [bank] = :bank"),
-            {{QStringLiteral(":number"), number}, {QStringLiteral(":level"), level}, {QStringLiteral(":bank"), bank}});
+    for (const auto &[level, number] : marked) {
+        TSqlParams params{
+            {QStringLiteral(":number"), number}, {QStringLiteral(":level"), level}, {QStringLiteral(":bank"), bank}};
+        const QString bump = RowVersionBump(params);
+        ExecSql(db,
+                QStringLiteral("UPDATE [dbo].[objective] SET [deleted] = 'F', %1 WHERE [number] = :number AND "
+                               "[objlevel] = :level AND [bank] = :bank")
+                    .arg(bump),
+                params);
+    }
     for (const auto &[level, number] : stored)
         ExecSql(
             db,

@@ -3,6 +3,7 @@
 
 #include "data/DbTransaction.h"
 #include "data/Recordset.h"
+#include "data/RowVersion.h"
 #include "data/SqlUtils.h"
 #include "data/StoredProcs.h"
 #include "data/dmTHADOData.h"
@@ -18,6 +19,7 @@
 
 #include <QScopeGuard>
 #include <QSqlQuery>
+#include <utility>
 
 namespace
 {
@@ -640,7 +642,14 @@ void TQuestion::PartialSaveToFile(TRecordset *table, int level)
     t.FieldByName(QStringLiteral("syllabusqa"))->SetAsString(fSyllabusQA);
     t.FieldByName(QStringLiteral("structuralqa"))->SetAsString(fStructuralQA);
     t.FieldByName(QStringLiteral("flags"))->SetAsInteger(static_cast<std::int32_t>(fFlags));
+    // An edit names the row's count as this question read it: a row someone saved since is not replaced, and
+    // nothing of this save is kept.
+    const TField *counter = t.FindField(kRowVersionColumn);
+    const bool adding = t.State() == dsInsert;
+    if (!adding && counter && fRowVersion >= 0)
+        t.SetExpectedVersion(fRowVersion);
     t.Post();
+    const qint64 savedVersion = adding ? 0 : counter ? counter->AsInteger() : -1;
     if (lvl > 1) {
         ClearLists(lvl);
         SaveCategories();
@@ -681,6 +690,12 @@ void TQuestion::PartialSaveToFile(TRecordset *table, int level)
     }
     transaction.Commit();
     committed = true;
+    // Saved inside a caller's transaction, the row keeps the new count only if that commits too.
+    const qint64 loadedVersion = std::exchange(fRowVersion, savedVersion);
+    WhenTransactionEnds(db, [alive = std::weak_ptr<int>(fAlive), this, loadedVersion, savedVersion](bool kept) {
+        if (!kept && alive.lock() && fRowVersion == savedVersion)
+            fRowVersion = loadedVersion;
+    });
     // The stored links are now these; the next save removes exactly what this one wrote.
     fOldCategories = fCategories;
     fOldLinked = fLinked;

@@ -71,6 +71,13 @@ bool TQuestionStore::Save(TQuestion &question, int level, TRowWrite mode)
     return true;
 }
 
+void TQuestionStore::SaveAsNew(TQuestion &question)
+{
+    question.SetNumber(0);
+    question.SetRowVersion(-1);
+    Save(question, llAll, TRowWrite::Add);
+}
+
 bool TQuestionStore::Undelete(TQuestion &question)
 {
     std::unique_ptr<TRecordset> row;

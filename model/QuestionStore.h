@@ -1,8 +1,10 @@
 #pragma once
 // Reads and writes the current version of a bank's questions on the main connection. Every write reads the
-// question's row again at that moment rather than trusting a table a window holds, so what another user saved
-// since is the row that gets replaced; the question never keeps a table of the store's after a call returns.
-// The question's own save runs in one transaction: a write that fails leaves the stored rows as they were.
+// question's row again at that moment rather than trusting a table a window holds; the question never keeps a
+// table of the store's after a call returns. A question read from its row names the change count it read, so a
+// row someone else saved since is never replaced: the save raises EChangedByOther (data/RowVersion.h) with who
+// saved it and when. The question's own save runs in one transaction: a write that fails, or is refused so,
+// leaves the stored rows as they were, its style tables' rows included.
 #include "data/Recordset.h"
 
 #include <QList>
@@ -33,8 +35,12 @@ public:
     static std::map<int, std::shared_ptr<TQuestion>> LoadCurrent(const QString &bank, const QList<int> &numbers,
                                                                  int level);
     // Writes the question at the level under its bank and number as the mode says; false when the mode wrote
-    // nothing. A failed write throws, with nothing of it stored.
+    // nothing. A failed write throws, with nothing of it stored; EChangedByOther when the row was saved by someone
+    // else since the question read it.
     static bool Save(TQuestion &question, int level, TRowWrite mode = TRowWrite::EditOrAdd);
+    // Keeps the question as a new one of its bank under the bank's next free number, its links and texts with it:
+    // what a user whose save someone else's overtook may choose in place of reloading.
+    static void SaveAsNew(TQuestion &question);
     // Sets a deleted question active again in its stored row; false when it was not deleted or is not there.
     static bool Undelete(TQuestion &question);
     // Removes the header row that a new question wrote before its editor opened, as long as it is still new

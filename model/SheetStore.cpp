@@ -1,5 +1,7 @@
 #include "model/SheetStore.h"
 
+#include "data/RowVersion.h"
+
 #include "util/ScopeGuard.h"
 
 #include <QStringList>
@@ -76,11 +78,16 @@ void TSheetStore::WriteRow(TSheetTable table, bool insert, const TSqlParams &val
                 QStringLiteral("INSERT INTO [dbo].[%1] (%2) VALUES (%3)")
                     .arg(TableName(table), columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", "))),
                 values);
-    else
+    else {
+        // A mark-sheet definition's row counts its saves, as every edited row does.
+        TSqlParams params = values;
+        if (table == TSheetTable::Sheets)
+            assignments << RowVersionBump(params);
         ExecSql(fDb,
                 QStringLiteral("UPDATE [dbo].[%1] SET %2 WHERE [id] = :id")
                     .arg(TableName(table), assignments.join(QStringLiteral(", "))),
-                values);
+                params);
+    }
 }
 
 void TSheetStore::SaveRecord(TSheetTable table, int &id, const TSqlParams &values)

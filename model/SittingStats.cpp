@@ -2,6 +2,7 @@
 
 #include "data/Field.h"
 #include "data/Recordset.h"
+#include "data/RowVersion.h"
 #include "data/SqlDialect.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
@@ -165,13 +166,18 @@ std::vector<bool> TSittingStats::Write(const std::vector<std::pair<TQuestion *, 
                                              : QJsonValue(FormatStoredDateTime(DateTimeToQDateTime(q->ChangedDate())))},
                                         {QStringLiteral("changes"), q->GetChanges().Text()},
                                         {QStringLiteral("userst"), q->UserStatus()}});
+            // Editors open on these questions see the import as another user's save.
+            QVariantList values;
+            const QString bump = RowVersionBumpValues(values);
+            values << QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)) << bank;
             QSqlQuery q = ExecKeptSqlValues(
                 db,
                 QStringLiteral("UPDATE [dbo].[qn] SET [changed] = v.[changed], [changes] = v.[changes], [userst] = "
-                               "v.[userst] FROM json_to_recordset(CAST(? AS json)) AS v([number] integer, [changed] "
-                               "timestamp(3), [changes] citext, [userst] smallint) WHERE [qn].[bank] = ? AND "
-                               "[qn].[version] = -1 AND [qn].[number] = v.[number] RETURNING [qn].[number]"),
-                {QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)), bank});
+                               "v.[userst], %1 FROM json_to_recordset(CAST(? AS json)) AS v([number] integer, "
+                               "[changed] timestamp(3), [changes] citext, [userst] smallint) WHERE [qn].[bank] = ? "
+                               "AND [qn].[version] = -1 AND [qn].[number] = v.[number] RETURNING [qn].[number]")
+                    .arg(bump),
+                values);
             while (q.next())
                 found[bank].insert(q.value(0).toInt());
             q.finish();
@@ -193,14 +199,16 @@ std::vector<bool> TSittingStats::Write(const std::vector<std::pair<TQuestion *, 
                 numbers << q.Number();
             }
             const QString when = cases.join(QLatin1Char(' '));
+            QVariantList bumpValues;
+            const QString bump = RowVersionBumpValues(bumpValues);
             QSqlQuery q = ExecKeptSqlValues(
                 MainConnection(),
                 QStringLiteral("UPDATE [dbo].[qn] SET [changed] = CASE [number] %1 ELSE [changed] END, "
                                "[changes] = CASE [number] %1 ELSE [changes] END, "
-                               "[userst] = CASE [number] %1 ELSE [userst] END "
+                               "[userst] = CASE [number] %1 ELSE [userst] END, %3 "
                                "WHERE [bank] = ? AND [version] = -1 AND [number] IN (%2) RETURNING [number]")
-                    .arg(when, marks.join(QStringLiteral(", "))),
-                changed + changes + status + QVariantList{bank} + numbers);
+                    .arg(when, marks.join(QStringLiteral(", ")), bump),
+                changed + changes + status + bumpValues + QVariantList{bank} + numbers);
             while (q.next())
                 found[bank].insert(q.value(0).toInt());
             q.finish();

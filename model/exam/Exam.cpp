@@ -3,6 +3,7 @@
 #include "data/Defaults.h"
 #include "data/Format.h"
 #include "data/Recordset.h"
+#include "data/RowVersion.h"
 #include "data/ShowType.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
@@ -174,6 +175,7 @@ void TExam::Assign(const TExam *other)
     if (!other)
         return;
     auto *source = const_cast<TExam *>(other);
+    fRowVersion = other->fRowVersion;
     for (const TColumn &c : Columns())
         std::visit(
             [&](auto member) {
@@ -249,6 +251,8 @@ bool TExam::LoadFromFile()
     if (!fExamTable)
         return false;
     const TRecordset &t = *fExamTable;
+    const TField *counter = t.FindField(kRowVersionColumn);
+    fRowVersion = counter ? counter->AsInteger() : -1;
     for (const TColumn &c : Columns()) {
         const TField *f = t.FieldByName(QLatin1String(c.Name));
         std::visit(
@@ -305,7 +309,17 @@ void TExam::SaveToFile()
     if (!fExamTable || fExamNo < 1)
         return;
     WriteColumns(*fExamTable);
+    PostVersioned();
+}
+
+void TExam::PostVersioned()
+{
+    const TField *counter = fExamTable->FindField(kRowVersionColumn);
+    if (counter && fRowVersion >= 0)
+        fExamTable->SetExpectedVersion(fRowVersion);
     fExamTable->Post();
+    if (counter)
+        fRowVersion = counter->AsInteger();
 }
 
 bool TExam::OpenQuestionTables()
@@ -392,9 +406,13 @@ void TExam::Renumber(int difference)
     ExecSqlValues(db, "UPDATE [dbo].[examitem] SET [examqnno] = [examqnno] + ? WHERE [examno] = ?",
                   {difference, fExamNo});
     // exqnno holds the position alone and moves with it.
+    QVariantList values{difference, difference};
+    const QString bump = RowVersionBumpValues(values);
+    values << fExamNo;
     ExecSqlValues(db,
-                  "UPDATE [dbo].[examqn] SET [examqnno] = [examqnno] + ?, [exqnno] = [exqnno] + ? WHERE [examno] = ?",
-                  {difference, difference, fExamNo});
+                  "UPDATE [dbo].[examqn] SET [examqnno] = [examqnno] + ?, [exqnno] = [exqnno] + ?, " + bump +
+                      " WHERE [examno] = ?",
+                  values);
     transaction.Commit();
 }
 
@@ -416,12 +434,24 @@ void TExam::ChangeExamNo(int newExamNo)
         if (IntValue(db, QStringLiteral("SELECT COUNT(*) FROM [dbo].[%1] WHERE [examno] = ?").arg(QLatin1String(table)),
                      {newExamNo}, 0) > 0)
             throw EExamError(QStringLiteral("%1 %2 already exists.").arg(Defaults->ExamLabel).arg(newExamNo));
-    for (const char *table : {"exams", "examqn", "examitem", "manifestex"})
-        ExecSqlValues(db,
-                      QStringLiteral("UPDATE [dbo].[%1] SET [examno] = ? WHERE [examno] = ?").arg(QLatin1String(table)),
-                      {newExamNo, fExamNo});
+    // An examination read from its row is renumbered only as it was read, and then holds the renumbered row.
+    const QString working = QStringLiteral("[examno] = :e AND COALESCE([version], -1) = -1");
+    if (fRowVersion >= 0)
+        CheckRowVersion(db, QStringLiteral("exams"), working, {{QStringLiteral(":e"), fExamNo}}, fRowVersion);
+    for (const char *table : {"exams", "examqn", "examitem", "manifestex"}) {
+        const bool versioned = qstrcmp(table, "exams") == 0 || qstrcmp(table, "examqn") == 0;
+        QVariantList values{newExamNo};
+        const QString bump = versioned ? QStringLiteral(", ") + RowVersionBumpValues(values) : QString();
+        values << fExamNo;
+        ExecSqlValues(
+            db,
+            QStringLiteral("UPDATE [dbo].[%1] SET [examno] = ?%2 WHERE [examno] = ?").arg(QLatin1String(table), bump),
+            values);
+    }
     transaction.Commit();
     fExamNo = newExamNo;
+    if (fRowVersion >= 0)
+        ++fRowVersion;
 }
 
 void TExam::SetExamInUse(bool inUse)
@@ -433,7 +463,7 @@ void TExam::SetExamInUse(bool inUse)
         throw EExamError(QStringLiteral("%1 %2 was not found.").arg(Defaults->ExamLabel).arg(fExamNo));
     fExamTable->Edit();
     fExamTable->FieldByName(QStringLiteral("inuse"))->SetAsInteger(inUse ? 1 : 0);
-    fExamTable->Post();
+    PostVersioned();
     fInUse = inUse;
 }
 

@@ -44,6 +44,9 @@ public:
     // Writes the properties into the current row of the table (put into edit or append state by the caller) and
     // posts it; nothing without a table or a number.
     void SaveToFile();
+    // Posts the table's row in edit state naming the change count this examination read; the examination then
+    // holds the row's new count.
+    void PostVersioned();
     // Opens the data module's examination-question and examination-item tables on this examination's rows.
     bool OpenQuestionTables();
     void CloseQuestionTables();
@@ -94,6 +97,10 @@ public:
     const TFormat *Format() const { return fFormat.get(); }
 
     int ExamNo() const { return fExamNo; }
+    // The change count of the examination's row as it was read (-1: not read from a row); a save names it, so a
+    // row someone else saved since is not replaced.
+    qint64 RowVersion() const { return fRowVersion; }
+    void SetRowVersion(qint64 v) { fRowVersion = v; }
     void SetExamNo(int v) { fExamNo = v; }
     int Version() const { return fVersion; }
     void SetVersion(int v) { fVersion = v; }
@@ -204,6 +211,7 @@ private:
     QString fCreator;
     TDateTime fChangeDate = 0;
     QString fChanger;
+    qint64 fRowVersion = -1;
     bool fAudit = false;
     QString fAuditFile;
     bool fKeepOldVersions = false;

@@ -2,6 +2,7 @@
 
 #include "data/DbTransaction.h"
 #include "data/Lock.h"
+#include "data/RowVersion.h"
 #include "data/SqlUtils.h"
 #include "model/Question.h"
 #include "model/exam/ExamStore.h"
@@ -95,6 +96,8 @@ int TExamQuestionMarking::Write(bool locking, bool lockQuestions, const QString 
             }
             if (clearExport)
                 sql += QStringLiteral(", [export] = 0");
+            // An editor open on the question sees this change as another user's save.
+            sql += QStringLiteral(", ") + RowVersionBumpValues(values);
             sql += QStringLiteral(" WHERE [bank] = ? AND [number] = ?");
             values << qn->Bank << qn->Number;
             written += ExecSqlValues(fDb, sql, values).numRowsAffected();

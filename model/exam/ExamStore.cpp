@@ -3,6 +3,7 @@
 #include "data/Defaults.h"
 #include "data/Field.h"
 #include "data/Recordset.h"
+#include "data/RowVersion.h"
 #include "data/SqlUtils.h"
 #include "data/StoredProcs.h"
 #include "data/dmTHADOData.h"
@@ -128,8 +129,11 @@ bool TExamStore::InUse(int examNo)
 
 int TExamStore::SetStatus(int examNo, int status)
 {
-    return ExecSqlValues(fDb, QStringLiteral("UPDATE [dbo].[exams] SET [status] = ? WHERE [examno] = ?"),
-                         {status, examNo})
+    QVariantList values{status};
+    const QString bump = RowVersionBumpValues(values);
+    values << examNo;
+    return ExecSqlValues(fDb, QStringLiteral("UPDATE [dbo].[exams] SET [status] = ?, %1 WHERE [examno] = ?").arg(bump),
+                         values)
         .numRowsAffected();
 }
 
@@ -160,6 +164,7 @@ void TExamStore::CreateCopy(TExam &exam, int fromExamNo)
     if (fromExamNo > 0)
         sp_ExamCopy(fDb, fromExamNo, -1, examNo, -1);
     write.Commit();
+    exam.SetRowVersion(0);
 }
 
 void TExamStore::Save(TExam &exam)
@@ -171,8 +176,13 @@ void TExamStore::Save(TExam &exam)
     rows->First();
     rows->Edit();
     exam.WriteColumns(*rows);
+    // Names the count the examination was read with: a row someone else saved since is not replaced.
+    if (exam.RowVersion() >= 0)
+        rows->SetExpectedVersion(exam.RowVersion());
     rows->Post();
+    const qint64 saved = rows->FieldByName(kRowVersionColumn)->AsInteger();
     transaction.Commit();
+    exam.SetRowVersion(saved);
 }
 
 bool TExamStore::Stamp(TExam &exam, const QString &changer, int style)
@@ -180,6 +190,9 @@ bool TExamStore::Stamp(TExam &exam, const QString &changer, int style)
     std::unique_ptr<TExam> stored = Load(exam.ExamNo());
     if (!stored)
         return false;
+    // The examination still holds the stored row unless someone else saved it since; only then is the stamped
+    // row the one it holds.
+    const bool current = stored->RowVersion() == exam.RowVersion();
     stored->SetChanger(changer);
     stored->SetChangeDate(Date());
     if (stored->Style() == qsNone && style != qsNone)
@@ -188,6 +201,8 @@ bool TExamStore::Stamp(TExam &exam, const QString &changer, int style)
     exam.SetChanger(stored->Changer());
     exam.SetChangeDate(stored->ChangeDate());
     exam.SetStyle(stored->Style());
+    if (current)
+        exam.SetRowVersion(stored->RowVersion());
     return true;
 }
 
@@ -387,12 +402,14 @@ int TExamStore::Renumber(int examNo, int version, const std::vector<std::pair<in
         QStringLiteral("UPDATE [dbo].[examitem] SET [examqnno] = CASE [examqnno]%1 ELSE [examqnno] END").arg(cases) +
             where,
         caseValues + whereValues);
+    QVariantList bumpValues;
+    const QString bump = RowVersionBumpValues(bumpValues);
     QSqlQuery q = ExecSqlValues(fDb,
                                 QStringLiteral("UPDATE [dbo].[examqn] SET [examqnno] = CASE [examqnno]%1 ELSE "
-                                               "[examqnno] END, [exqnno] = CASE [examqnno]%1 ELSE [exqnno] END")
-                                        .arg(cases) +
+                                               "[examqnno] END, [exqnno] = CASE [examqnno]%1 ELSE [exqnno] END, %2")
+                                        .arg(cases, bump) +
                                     where,
-                                caseValues + exqnValues + whereValues);
+                                caseValues + exqnValues + bumpValues + whereValues);
     return q.numRowsAffected();
 }
 
@@ -410,10 +427,14 @@ void TExamStore::ReplaceItems(int examNo, int version, int storedNumber, const Q
 
 void TExamStore::SetTestFlag(int examNo, int version, int storedNumber, bool test)
 {
+    QVariantList values{test ? QStringLiteral("T") : QString()};
+    const QString bump = RowVersionBumpValues(values);
+    values << examNo << version << storedNumber;
     ExecSqlValues(fDb,
-                  QStringLiteral("UPDATE [dbo].[examqn] SET [testqn] = ? WHERE [examno] = ? AND [version] = ? AND "
-                                 "[examqnno] = ?"),
-                  {test ? QStringLiteral("T") : QString(), examNo, version, storedNumber});
+                  QStringLiteral("UPDATE [dbo].[examqn] SET [testqn] = ?, %1 WHERE [examno] = ? AND [version] = ? AND "
+                                 "[examqnno] = ?")
+                      .arg(bump),
+                  values);
 }
 
 void TExamStore::Randomise(int examNo, int version, QRandomGenerator *random)

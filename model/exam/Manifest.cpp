@@ -2,6 +2,7 @@
 
 #include "data/DbTransaction.h"
 #include "data/Field.h"
+#include "data/RowVersion.h"
 #include "data/SqlUtils.h"
 #include "model/exam/Exam.h"
 #include "util/SysUtils.h"
@@ -31,6 +32,8 @@ bool SameDate(TDateTime a, TDateTime b)
 const char *const kHeaderColumns = "[manifestno], [manifestversion], [manifestname], [examdate], [description], "
                                    "[directory], [style], [status], [createdate], [createdby], [changedate], "
                                    "[changedby], [comments], [noofexams], [noofquestions], [nooftestquestions]";
+// What a read takes: the header columns and the row's change count.
+const QString kReadColumns = QLatin1String(kHeaderColumns) + QStringLiteral(", [rowversion]");
 
 void ReadHeader(TManifest &m, const QSqlQuery &q)
 {
@@ -53,6 +56,7 @@ void ReadHeader(TManifest &m, const QSqlQuery &q)
     m.NoOfExams = q.value(13).toInt();
     m.NoOfQuestions = q.value(14).toInt();
     m.NoOfTestQuestions = q.value(15).toInt();
+    m.RowVersion = q.value(16).toLongLong();
 }
 
 QVariantList HeaderValues(const TManifest &m)
@@ -127,7 +131,7 @@ bool TManifest::LoadFromFile()
     QSqlQuery q = ExecSqlValues(fDb,
                                 QStringLiteral("SELECT %1 FROM [dbo].[manifests] WHERE [manifestno] = ? AND "
                                                "[manifestversion] = -1")
-                                    .arg(QLatin1String(kHeaderColumns)),
+                                    .arg(kReadColumns),
                                 {fFound});
     if (!q.next())
         return false;
@@ -184,16 +188,27 @@ void TManifest::SaveToFile(bool isNew, bool proposedNumber)
         QVariantList values = HeaderValues(*this);
         values.removeFirst();
         values.removeFirst();
+        const QString bump = RowVersionBumpValues(values);
         values << ManifestNo;
+        // A manifest read from its row replaces it only as it was read.
+        const bool checked = RowVersion >= 0;
+        if (checked)
+            values << RowVersion;
         QSqlQuery q = ExecSqlValues(
             fDb,
             QStringLiteral("UPDATE [dbo].[manifests] SET [manifestname] = ?, [examdate] = ?, [description] = ?, "
                            "[directory] = ?, [style] = ?, [status] = ?, [createdate] = ?, [createdby] = ?, "
                            "[changedate] = ?, [changedby] = ?, [comments] = ?, [noofexams] = ?, [noofquestions] = ?, "
-                           "[nooftestquestions] = ? WHERE [manifestno] = ? AND [manifestversion] = -1"),
+                           "[nooftestquestions] = ?, %1 WHERE [manifestno] = ? AND [manifestversion] = -1%2")
+                .arg(bump, checked ? QStringLiteral(" AND [rowversion] = ?") : QString()),
             values);
-        if (q.numRowsAffected() == 0)
+        if (q.numRowsAffected() == 0) {
+            const QString row = QStringLiteral("[manifestno] = :m AND [manifestversion] = -1");
+            const TSqlParams key{{QStringLiteral(":m"), ManifestNo}};
+            if (checked && ExecSql(fDb, QStringLiteral("SELECT 1 FROM [dbo].[manifests] WHERE ") + row, key).next())
+                throw ChangedByOtherFor(fDb, QStringLiteral("manifests"), row, key);
             throw EManifestError(QStringLiteral("Manifest %1 no longer exists.").arg(ManifestNo));
+        }
     }
     if (ExamsRead || isNew) {
         ExecSqlValues(fDb, QStringLiteral("DELETE FROM [dbo].[manifestex] WHERE [manifestno] = ?"), {ManifestNo});
@@ -213,6 +228,10 @@ void TManifest::SaveToFile(bool isNew, bool proposedNumber)
     }
     transaction.Commit();
     fFound = ManifestNo;
+    if (isNew)
+        RowVersion = 0;
+    else if (RowVersion >= 0)
+        ++RowVersion;
 }
 
 void TManifest::DeleteManifest(const QSqlDatabase &db, int manifestNo)
@@ -230,7 +249,7 @@ std::vector<std::unique_ptr<TManifest>> TManifest::ListManifests(const QSqlDatab
     QSqlQuery q = ExecSqlValues(db,
                                 QStringLiteral("SELECT %1 FROM [dbo].[manifests] WHERE [manifestversion] = -1 "
                                                "ORDER BY [manifestno]")
-                                    .arg(QLatin1String(kHeaderColumns)),
+                                    .arg(kReadColumns),
                                 {});
     while (q.next()) {
         auto m = std::make_unique<TManifest>(db);
@@ -312,6 +331,7 @@ void TManifest::Assign(const TManifest &other)
     NoOfExams = other.NoOfExams;
     NoOfQuestions = other.NoOfQuestions;
     NoOfTestQuestions = other.NoOfTestQuestions;
+    RowVersion = other.RowVersion;
     ExamsRead = other.ExamsRead;
     ExamList.clear();
     for (const auto &exam : other.ExamList)

@@ -95,6 +95,9 @@ public:
     int NoOfExams = 0;
     int NoOfQuestions = 0;
     int NoOfTestQuestions = 0;
+    // The change count of the stored header as it was read (-1: not read); a save names it, so a header someone
+    // else saved since is not replaced (EChangedByOther).
+    qint64 RowVersion = -1;
     // When set, LoadFromFile reads the header only and leaves the examination list alone.
     bool Loading = false;
     // Whether the examinations have been read (or set) since the header was.

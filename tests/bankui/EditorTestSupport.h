@@ -3,6 +3,7 @@
 // the test database, and a snapshot of every row that belongs to a question so a test can see that nothing
 // stored changed.
 #include "bankui/editor/QuestionEdit.h"
+#include "data/RowVersion.h"
 #include "data/User.h"
 #include "document/RtfToHtml.h"
 #include "model/Bank.h"
@@ -151,7 +152,9 @@ inline std::map<QString, QStringList> QuestionRows(const QString &bank, int numb
             const QSqlRecord r = q.record();
             for (int c = 0; c < r.count(); ++c) {
                 const QString name = r.fieldName(c).toLower();
-                if (name == QLatin1String("rid") || name == QLatin1String("id"))
+                // Keys, and the count and stamp every save bumps, say nothing about what the question holds.
+                if (name == QLatin1String("rid") || name == QLatin1String("id") || name == kRowVersionColumn ||
+                    name == kRowChangedByColumn || name == kRowChangedColumn)
                     continue;
                 const QVariant value = r.value(c);
                 cells << name + QLatin1Char('=') +

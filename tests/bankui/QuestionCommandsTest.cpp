@@ -15,6 +15,7 @@
 #include "tests/bankui/EditorTestSupport.h"
 #include "tests/bankui/QuestionPrintTestSupport.h"
 #include "tests/dbsupport/LockSessions.h"
+#include "tests/dbsupport/OtherSession.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -473,6 +475,103 @@ TEST_P(QuestionCommands, AViewerSeesViewAndStillKeepsOthersOutWhileViewing)
     Trigger("actEditQuestion");
     EXPECT_EQ(Locks(), 0);
     EXPECT_TRUE(dialogs.RequestsOf(TKind::Message).empty());
+}
+
+// Another user saves the question while this one has it open (their lock was taken from them, say). This user's
+// save writes nothing and says who saved first; going back keeps the edit, and the edit can be kept as a new
+// question or dropped for what is stored now.
+TEST_P(QuestionCommands, ASaveAnotherUserOvertookKeepsTheEditAndOffersReloadOrANewQuestion)
+{
+    Open();
+    ListBankAndSelect({4});
+    const auto theySave = [&](const QString &title) {
+        TOtherSession other(OpenSecondConnection(), QStringLiteral("other"));
+        TQuestion theirs;
+        ASSERT_TRUE(TQuestionStore::Load(theirs, QStringLiteral("BANK1"), 4, llAll));
+        theirs.SetTitle(title);
+        ASSERT_TRUE(TQuestionStore::Save(theirs, llAll));
+    };
+    const auto title = [](QDialog &d) { return Editor(d).findChild<QLineEdit *>("edtQnTitle"); };
+    const int nextNumber = Count("SELECT MAX([number]) + 1 FROM [dbo].[qn] WHERE [bank] = 'BANK1'");
+    std::vector<TScriptedDialogService::TRecord> conflicts;
+    {
+        TScriptedDialogService dialogs;
+        dialogs
+            .DriveDialog([&](QDialog &d) {
+                theySave(QStringLiteral("Theirs"));
+                title(d)->setText("Mine");
+                Editor(d).btnOK->click();
+            })
+            .AnswerInput(true, "mine")
+            .AnswerMessage(mrCancel)
+            .DriveDialog([&](QDialog &d) {
+                EXPECT_EQ(title(d)->text(), "Mine") << "the editor is back with the user's work";
+                Editor(d).btnOK->click();
+            })
+            .AnswerInput(true, "mine again")
+            .AnswerMessage(mrNo);
+        Trigger("actEditQuestion");
+        EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+        conflicts = dialogs.RequestsOf(TKind::Message);
+    }
+    ASSERT_EQ(conflicts.size(), 2u);
+    for (const auto &message : conflicts) {
+        EXPECT_EQ(message.Type, mtWarning);
+        EXPECT_TRUE(message.Text.startsWith("Question 4 was changed by other on ")) << message.Text.toStdString();
+        EXPECT_TRUE(message.Text.contains("so your changes have not been saved")) << message.Text.toStdString();
+        EXPECT_EQ(message.Buttons, mbYes | mbNo | mbCancel);
+        EXPECT_EQ(message.DefaultButton, mbCancel);
+    }
+    EXPECT_EQ(Column("title", 4), "Theirs") << "the other user's save stands";
+    EXPECT_EQ(Column("title", nextNumber), "Mine") << "the edit was kept as a new question";
+    EXPECT_EQ(LastChange(nextNumber), "mine again");
+    EXPECT_EQ(AuditLines, QStringList({QStringLiteral("BANK1: Question %1 added in Bank 'BANK1'").arg(nextNumber)}));
+    EXPECT_EQ(Locks(), 0);
+
+    // The message as it is shown.
+    TMessageRequest shown;
+    shown.Text = conflicts[0].Text;
+    shown.Type = conflicts[0].Type;
+    shown.Buttons = conflicts[0].Buttons;
+    shown.DefaultButton = conflicts[0].DefaultButton;
+    shown.Captions = conflicts[0].Captions;
+    const auto box = TQtDialogService::BuildMessageBox(shown);
+    QStringList buttons;
+    for (QAbstractButton *button : box->buttons())
+        buttons << button->text();
+    buttons.sort();
+    EXPECT_EQ(buttons, QStringList({"&Reload", "Cancel", "Keep as &New"}));
+    if (const QString folder = qEnvironmentVariable("TH_KEEP_TEST_OUTPUT"); !folder.isEmpty()) {
+        box->show();
+        box->grab().save(folder + "/question-changed-by-other.png");
+        box->hide();
+    }
+
+    // Reloading drops the edit and opens the editor on what is stored now, which then saves.
+    AuditLines.clear();
+    ListBankAndSelect({4});
+    {
+        TScriptedDialogService dialogs;
+        dialogs
+            .DriveDialog([&](QDialog &d) {
+                theySave(QStringLiteral("Theirs again"));
+                title(d)->setText("Mine, dropped");
+                Editor(d).btnOK->click();
+            })
+            .AnswerInput(true, "dropped")
+            .AnswerMessage(mrYes)
+            .DriveDialog([&](QDialog &d) {
+                EXPECT_EQ(title(d)->text(), "Theirs again");
+                title(d)->setText("Mine, after a reload");
+                Editor(d).btnOK->click();
+            })
+            .AnswerInput(true, "reloaded");
+        Trigger("actEditQuestion");
+        EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
+    }
+    EXPECT_EQ(Column("title", 4), "Mine, after a reload");
+    EXPECT_EQ(LastChange(4), "reloaded");
+    EXPECT_EQ(AuditLines, QStringList({"BANK1: Question 4 changed in Bank 'BANK1'"}));
 }
 
 TEST_P(QuestionCommands, AFailedSaveIsShownAndTheEditIsKeptForAnotherTry)

@@ -247,6 +247,9 @@ void MakeShapeBeforeStep43(const QSqlDatabase &db, bool sqlite)
         ExecSql(db, QStringLiteral("DROP TABLE [%1]").arg(table));
     ExecSql(db, "ALTER TABLE [locks] DROP COLUMN [lockedsession]");
     ExecSql(db, "DROP TABLE [locksessions]");
+    for (const char *table : {"admin", "banks", "qn", "cat", "objective", "exams", "examqn", "manifests", "sheets"})
+        for (const char *column : {"rowversion", "rowchangedby", "rowchanged"})
+            ExecSql(db, QStringLiteral("ALTER TABLE [%1] DROP COLUMN [%2]").arg(table, column));
 }
 
 // However far back a database stopped, the upgrade leaves it as a new database is made: the same schema, and the

@@ -1,6 +1,7 @@
 // A question saved and read back through the database, on both backends: levels, links, the single transaction,
 // numbering and purging.
 #include "data/DbTransaction.h"
+#include "data/RowVersion.h"
 #include "model/Course.h"
 #include "model/EMQuestion.h"
 #include "model/ModelError.h"
@@ -259,10 +260,17 @@ TEST_P(QuestionPersistence, StatisticsAreWrittenOnlyWhenTheyChangedSinceTheyWere
     EXPECT_EQ(StatsIds(Db()).size(), stored.size());
     EXPECT_TRUE(storedAsHeld());
 
-    // Statistics another user changed since are not put back by a save that did not change them.
+    // Statistics another user changed since are not put back: the save of the question as it was read is
+    // refused, and once read again a save that did not change them leaves them.
     auto other = LoadQuestion(QStringLiteral("BANKA"), 5);
     other->Text(0)->Stats()[0]->SetNoOfCands(99);
     other->PartialSaveToDatabase(999);
+    q->SetTitle(QStringLiteral("Edited again"));
+    EXPECT_THROW(q->PartialSaveToDatabase(999), EChangedByOther);
+    back = LoadQuestion(QStringLiteral("BANKA"), 5);
+    EXPECT_EQ(back->Title(), QStringLiteral("Edited twice"));
+    EXPECT_EQ(back->Text(0)->Stats()[0]->NoOfCands(), 99);
+    q = LoadQuestion(QStringLiteral("BANKA"), 5);
     q->SetTitle(QStringLiteral("Edited again"));
     q->PartialSaveToDatabase(999);
     back = LoadQuestion(QStringLiteral("BANKA"), 5);

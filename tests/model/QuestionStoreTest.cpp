@@ -2,8 +2,14 @@
 // is not there, rows other users changed or took meanwhile, and a failed save leaving the rows as they were.
 #include "model/QuestionStore.h"
 #include "data/DbTransaction.h"
+#include "data/RowVersion.h"
+#include "tests/common/TestSupport.h"
+#include "tests/model/OSCEStationTestSupport.h"
 #include "tests/model/QuestionTestSupport.h"
 
+#include <QProcess>
+
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace
@@ -145,6 +151,155 @@ TEST_P(QuestionStore, AWriteGoesToTheRowAsAnotherUserLeftIt)
     EXPECT_TRUE(TQuestionStore::Save(*late, llAll, TRowWrite::Add));
     EXPECT_EQ(late->Number(), 8);
     EXPECT_EQ(Titles(8), QStringList{"late"});
+}
+
+// Two workstations open the same question or station; the first saves. The second one's save then writes
+// nothing, neither the row nor its style table, and says who saved first; after a reload it saves, and kept as a
+// new question its work goes in whole under the next number.
+TEST_P(QuestionStore, ASaveOvertakenByAnotherSessionWritesNothingAndSaysWho)
+{
+    struct Kind {
+        const char *name;
+        std::function<std::unique_ptr<TQuestion>()> make;
+        const char *styleTable;
+    };
+    const std::vector<Kind> kinds = {
+        {"question",
+         [] {
+             auto q = MakeSCAQuestion(QStringLiteral("BANKA"), 1, 3, 0);
+             q->SetNumber(5);
+             return q;
+         },
+         "sca"},
+        {"station", [] { return MakeStationQuestion(2, 5); }, "osce"},
+    };
+    const auto stem = [](TQuestion &q) { return PlainText(q.Text(0)->Text()); };
+    const auto edit = [](TQuestion &q, const QString &text) {
+        q.SetTitle(text);
+        q.Text(0)->SetText(Rtf(text));
+    };
+    const auto stored = [&](int number) {
+        TQuestion q;
+        EXPECT_TRUE(TQuestionStore::Load(q, QStringLiteral("BANKA"), number, llAll));
+        return std::make_pair(q.Title(), stem(q));
+    };
+    for (const Kind &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        Exec("DELETE FROM [dbo].[qn]");
+        Exec("DELETE FROM [dbo].[kwd]");
+        Exec(QStringLiteral("DELETE FROM [dbo].[%1]").arg(kind.styleTable));
+        auto original = kind.make();
+        InsertQuestion(*original);
+        const int styleRows = CountRows(
+            Db(), QStringLiteral("SELECT COUNT(*) FROM [dbo].[%1] WHERE [qnnumber] = 5").arg(kind.styleTable));
+
+        TQuestion mine;
+        ASSERT_TRUE(TQuestionStore::Load(mine, QStringLiteral("BANKA"), 5, llAll));
+        {
+            TOtherSession alice(OpenSecondConnection(), QStringLiteral("alice"));
+            TQuestion theirs;
+            ASSERT_TRUE(TQuestionStore::Load(theirs, QStringLiteral("BANKA"), 5, llAll));
+            edit(theirs, QStringLiteral("alice's"));
+            ASSERT_TRUE(TQuestionStore::Save(theirs, llAll));
+        }
+        const QDateTime afterAlice = QDateTime::currentDateTime();
+
+        edit(mine, QStringLiteral("mine"));
+        mine.Keywords().Add(QStringLiteral("added"));
+        try {
+            TQuestionStore::Save(mine, llAll);
+            ADD_FAILURE() << "the overtaken save was not refused";
+        } catch (const EChangedByOther &e) {
+            EXPECT_EQ(e.Who(), QStringLiteral("alice"));
+            EXPECT_TRUE(e.When().isValid());
+            EXPECT_LE(std::abs(e.When().secsTo(afterAlice)), 60);
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("alice on "))) << e.Message().toStdString();
+        }
+        EXPECT_FALSE(InTransaction(Db()));
+        EXPECT_EQ(stored(5), std::make_pair(QStringLiteral("alice's"), QStringLiteral("alice's")));
+        EXPECT_EQ(
+            CountRows(Db(),
+                      QStringLiteral("SELECT COUNT(*) FROM [dbo].[%1] WHERE [qnnumber] = 5").arg(kind.styleTable)),
+            styleRows);
+        EXPECT_EQ(CountRows(Db(), "SELECT COUNT(*) FROM [dbo].[kwd] WHERE [qnnumber] = 5 AND [keyword] = 'added'"), 0);
+        EXPECT_EQ(mine.Title(), QStringLiteral("mine")) << "the user's work stays with the question";
+        EXPECT_EQ(stem(mine), QStringLiteral("mine"));
+
+        // Kept as a new question: the user's text goes in under the bank's next number, the other's stays.
+        TQuestion kept;
+        kept.Assign(&mine);
+        TQuestionStore::SaveAsNew(kept);
+        EXPECT_EQ(kept.Number(), 6);
+        EXPECT_EQ(stored(6), std::make_pair(QStringLiteral("mine"), QStringLiteral("mine")));
+        EXPECT_EQ(stored(5), std::make_pair(QStringLiteral("alice's"), QStringLiteral("alice's")));
+
+        // Reloaded, the question is the other's and saves over it; saved again, it still does.
+        ASSERT_TRUE(TQuestionStore::Load(mine, QStringLiteral("BANKA"), 5, llAll));
+        EXPECT_EQ(mine.Title(), QStringLiteral("alice's"));
+        edit(mine, QStringLiteral("mine, after a reload"));
+        EXPECT_TRUE(TQuestionStore::Save(mine, llAll));
+        edit(mine, QStringLiteral("mine, twice"));
+        EXPECT_TRUE(TQuestionStore::Save(mine, llAll));
+        EXPECT_EQ(stored(5), std::make_pair(QStringLiteral("mine, twice"), QStringLiteral("mine, twice")));
+    }
+}
+
+// Another program's session as its user (the third argument): reads question 5 of BANKA, says "loaded", and on a
+// line from the test saves it with its user's name as the title. Ends with 0 when saved, 3 when refused because
+// someone else saved first (saying who on standard output), 1 on any other failure.
+TH_TEST_CHILD(EditQuestionFive)
+{
+    try {
+        AttachChildDatabase(arguments);
+        Defaults->Languages = 1;
+        Defaults->Language = 0;
+        Defaults->ObjectivesTable = false;
+        const QString user = arguments.value(2);
+        Defaults->SetCurrentUser(user, false);
+        TQuestion question;
+        if (!TQuestionStore::Load(question, QStringLiteral("BANKA"), 5, llAll))
+            return 1;
+        std::printf("loaded\n");
+        std::fflush(stdout);
+        char go[8];
+        if (!std::fgets(go, sizeof go, stdin))
+            return 2;
+        question.SetTitle(user);
+        try {
+            TQuestionStore::Save(question, llAll);
+        } catch (const EChangedByOther &e) {
+            std::printf("refused: %s\n", qPrintable(e.Who()));
+            std::fflush(stdout);
+            return 3;
+        }
+        return 0;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}
+
+// Two program processes open the same question; the one that saves second is refused and told who saved first,
+// and the first one's title stands.
+TEST_P(QuestionStore, OfTwoProgramsThatOpenedAQuestionTheSecondToSaveIsRefused)
+{
+    StoreFive();
+    std::vector<std::unique_ptr<QProcess>> users;
+    for (const char *user : {"anna", "ben"}) {
+        users.push_back(testsupport::StartTestChild("EditQuestionFive", ChildDatabaseArguments() << user));
+        ASSERT_TRUE(users.back());
+    }
+    for (auto &user : users)
+        ASSERT_EQ(testsupport::WaitForLine(*user, {QStringLiteral("loaded")}), QStringLiteral("loaded"));
+    for (auto &user : users) {
+        user->write("go\n");
+        user->waitForBytesWritten(10000);
+        ASSERT_TRUE(user->waitForFinished(60000)) << "a save did not end";
+    }
+    EXPECT_EQ(users[0]->exitCode(), 0) << users[0]->readAllStandardError().toStdString();
+    EXPECT_EQ(users[1]->exitCode(), 3) << users[1]->readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(users[1]->readAllStandardOutput()).trimmed(), QStringLiteral("refused: anna"));
+    EXPECT_EQ(Titles(5), QStringList{"anna"});
 }
 
 TEST_P(QuestionStore, AFailedSaveLeavesTheStoredRowsAsTheyWere)

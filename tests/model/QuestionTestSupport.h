@@ -8,6 +8,7 @@
 #include "model/SCAQuestion.h"
 #include "richtext/RichDocument.h"
 #include "tests/dbsupport/DbTestEnv.h"
+#include "tests/dbsupport/OtherSession.h"
 
 #include <QSqlQuery>
 #include <memory>

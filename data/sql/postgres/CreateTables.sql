@@ -42,7 +42,10 @@ CREATE TABLE IF NOT EXISTS "admin" (
     "master" smallint,
     "logincount" integer DEFAULT 0,
     "configuration" citext,
-    "backup" smallint
+    "backup" smallint,
+    "rowversion" integer NOT NULL DEFAULT 0,
+    "rowchangedby" citext,
+    "rowchanged" timestamp(3)
 );
 CREATE UNIQUE INDEX IF NOT EXISTS "ux_admin_username" ON "admin" ("username");
 
@@ -148,6 +151,9 @@ CREATE TABLE IF NOT EXISTS "banks" (
     "importancedefault" smallint,
     "configuration" citext,
     "borderlinerating" double precision,
+    "rowversion" integer NOT NULL DEFAULT 0,
+    "rowchangedby" citext,
+    "rowchanged" timestamp(3),
     PRIMARY KEY ("filename")
 );
 
@@ -190,7 +196,10 @@ CREATE TABLE IF NOT EXISTS "qn" (
     "skill_no" smallint,
     "subject_no" smallint,
     "objective_no" smallint,
-    "flags" integer
+    "flags" integer,
+    "rowversion" integer NOT NULL DEFAULT 0,
+    "rowchangedby" citext,
+    "rowchanged" timestamp(3)
 );
 CREATE UNIQUE INDEX IF NOT EXISTS "ux_qn_bank_number_version" ON "qn" ("bank", "number", "version");
 
@@ -202,7 +211,10 @@ CREATE TABLE IF NOT EXISTS "cat" (
     "catorder" integer,
     "parent" integer,
     "description" citext,
-    "status" smallint
+    "status" smallint,
+    "rowversion" integer NOT NULL DEFAULT 0,
+    "rowchangedby" citext,
+    "rowchanged" timestamp(3)
 );
 CREATE UNIQUE INDEX IF NOT EXISTS "ux_cat_bank_catnumber" ON "cat" ("bank", "catnumber");
 
@@ -246,7 +258,10 @@ CREATE TABLE IF NOT EXISTS "objective" (
     "parent" integer,
     "percent" double precision,
     "weight" integer,
-    "deleted" citext
+    "deleted" citext,
+    "rowversion" integer NOT NULL DEFAULT 0,
+    "rowchangedby" citext,
+    "rowchanged" timestamp(3)
 );
 CREATE UNIQUE INDEX IF NOT EXISTS "ux_objective_bank_objlevel_number" ON "objective" ("bank", "objlevel", "number");
 
@@ -1076,7 +1091,10 @@ CREATE TABLE IF NOT EXISTS "exams" (
     "passmarksingle" smallint,
     "passmarkdouble" smallint,
     "newstyle" citext,
-    "borderlinerating" double precision
+    "borderlinerating" double precision,
+    "rowversion" integer NOT NULL DEFAULT 0,
+    "rowchangedby" citext,
+    "rowchanged" timestamp(3)
 );
 CREATE UNIQUE INDEX IF NOT EXISTS "ux_exams_examno_version" ON "exams" ("examno", "version");
 
@@ -1094,7 +1112,10 @@ CREATE TABLE IF NOT EXISTS "examqn" (
     "testqn" citext,
     "exqnno" integer,
     "subtest" citext,
-    "insubtest" citext
+    "insubtest" citext,
+    "rowversion" integer NOT NULL DEFAULT 0,
+    "rowchangedby" citext,
+    "rowchanged" timestamp(3)
 );
 CREATE INDEX IF NOT EXISTS "ix_examqn_examno_version" ON "examqn" ("examno", "version");
 
@@ -1128,7 +1149,10 @@ CREATE TABLE IF NOT EXISTS "manifests" (
     "comments" citext,
     "noofexams" smallint,
     "noofquestions" smallint,
-    "nooftestquestions" smallint
+    "nooftestquestions" smallint,
+    "rowversion" integer NOT NULL DEFAULT 0,
+    "rowchangedby" citext,
+    "rowchanged" timestamp(3)
 );
 CREATE UNIQUE INDEX IF NOT EXISTS "ux_manifests_manifestno_manifestversion" ON "manifests" ("manifestno", "manifestversion");
 
@@ -1253,7 +1277,10 @@ CREATE TABLE IF NOT EXISTS "sheets" (
     "trackright" smallint NOT NULL DEFAULT 1,
     "primaryaligntrack" integer NOT NULL DEFAULT 0,
     "respoffsetx" integer NOT NULL DEFAULT 5,
-    "respoffsety" integer NOT NULL DEFAULT 5
+    "respoffsety" integer NOT NULL DEFAULT 5,
+    "rowversion" integer NOT NULL DEFAULT 0,
+    "rowchangedby" citext,
+    "rowchanged" timestamp(3)
 );
 
 CREATE TABLE IF NOT EXISTS "extrafields" (

@@ -40,7 +40,10 @@ CREATE TABLE IF NOT EXISTS "admin" (
     "master" INTEGER,
     "logincount" INTEGER DEFAULT 0,
     "configuration" TEXT COLLATE NOCASE,
-    "backup" INTEGER
+    "backup" INTEGER,
+    "rowversion" INTEGER NOT NULL DEFAULT 0,
+    "rowchangedby" TEXT COLLATE NOCASE,
+    "rowchanged" TEXT
 );
 CREATE UNIQUE INDEX IF NOT EXISTS "ux_admin_username" ON "admin" ("username");
 
@@ -146,6 +149,9 @@ CREATE TABLE IF NOT EXISTS "banks" (
     "importancedefault" INTEGER,
     "configuration" TEXT COLLATE NOCASE,
     "borderlinerating" REAL,
+    "rowversion" INTEGER NOT NULL DEFAULT 0,
+    "rowchangedby" TEXT COLLATE NOCASE,
+    "rowchanged" TEXT,
     PRIMARY KEY ("filename")
 );
 
@@ -188,7 +194,10 @@ CREATE TABLE IF NOT EXISTS "qn" (
     "skill_no" INTEGER,
     "subject_no" INTEGER,
     "objective_no" INTEGER,
-    "flags" INTEGER
+    "flags" INTEGER,
+    "rowversion" INTEGER NOT NULL DEFAULT 0,
+    "rowchangedby" TEXT COLLATE NOCASE,
+    "rowchanged" TEXT
 );
 CREATE UNIQUE INDEX IF NOT EXISTS "ux_qn_bank_number_version" ON "qn" ("bank", "number", "version");
 
@@ -200,7 +209,10 @@ CREATE TABLE IF NOT EXISTS "cat" (
     "catorder" INTEGER,
     "parent" INTEGER,
     "description" TEXT COLLATE NOCASE,
-    "status" INTEGER
+    "status" INTEGER,
+    "rowversion" INTEGER NOT NULL DEFAULT 0,
+    "rowchangedby" TEXT COLLATE NOCASE,
+    "rowchanged" TEXT
 );
 CREATE UNIQUE INDEX IF NOT EXISTS "ux_cat_bank_catnumber" ON "cat" ("bank", "catnumber");
 
@@ -244,7 +256,10 @@ CREATE TABLE IF NOT EXISTS "objective" (
     "parent" INTEGER,
     "percent" REAL,
     "weight" INTEGER,
-    "deleted" TEXT COLLATE NOCASE
+    "deleted" TEXT COLLATE NOCASE,
+    "rowversion" INTEGER NOT NULL DEFAULT 0,
+    "rowchangedby" TEXT COLLATE NOCASE,
+    "rowchanged" TEXT
 );
 CREATE UNIQUE INDEX IF NOT EXISTS "ux_objective_bank_objlevel_number" ON "objective" ("bank", "objlevel", "number");
 
@@ -1074,7 +1089,10 @@ CREATE TABLE IF NOT EXISTS "exams" (
     "passmarksingle" INTEGER,
     "passmarkdouble" INTEGER,
     "newstyle" TEXT COLLATE NOCASE,
-    "borderlinerating" REAL
+    "borderlinerating" REAL,
+    "rowversion" INTEGER NOT NULL DEFAULT 0,
+    "rowchangedby" TEXT COLLATE NOCASE,
+    "rowchanged" TEXT
 );
 CREATE UNIQUE INDEX IF NOT EXISTS "ux_exams_examno_version" ON "exams" ("examno", "version");
 
@@ -1092,7 +1110,10 @@ CREATE TABLE IF NOT EXISTS "examqn" (
     "testqn" TEXT COLLATE NOCASE,
     "exqnno" INTEGER,
     "subtest" TEXT COLLATE NOCASE,
-    "insubtest" TEXT COLLATE NOCASE
+    "insubtest" TEXT COLLATE NOCASE,
+    "rowversion" INTEGER NOT NULL DEFAULT 0,
+    "rowchangedby" TEXT COLLATE NOCASE,
+    "rowchanged" TEXT
 );
 CREATE INDEX IF NOT EXISTS "ix_examqn_examno_version" ON "examqn" ("examno", "version");
 
@@ -1126,7 +1147,10 @@ CREATE TABLE IF NOT EXISTS "manifests" (
     "comments" TEXT COLLATE NOCASE,
     "noofexams" INTEGER,
     "noofquestions" INTEGER,
-    "nooftestquestions" INTEGER
+    "nooftestquestions" INTEGER,
+    "rowversion" INTEGER NOT NULL DEFAULT 0,
+    "rowchangedby" TEXT COLLATE NOCASE,
+    "rowchanged" TEXT
 );
 CREATE UNIQUE INDEX IF NOT EXISTS "ux_manifests_manifestno_manifestversion" ON "manifests" ("manifestno", "manifestversion");
 
@@ -1251,7 +1275,10 @@ CREATE TABLE IF NOT EXISTS "sheets" (
     "trackright" INTEGER NOT NULL DEFAULT 1,
     "primaryaligntrack" INTEGER NOT NULL DEFAULT 0,
     "respoffsetx" INTEGER NOT NULL DEFAULT 5,
-    "respoffsety" INTEGER NOT NULL DEFAULT 5
+    "respoffsety" INTEGER NOT NULL DEFAULT 5,
+    "rowversion" INTEGER NOT NULL DEFAULT 0,
+    "rowchangedby" TEXT COLLATE NOCASE,
+    "rowchanged" TEXT
 );
 
 CREATE TABLE IF NOT EXISTS "extrafields" (

@@ -1,0 +1,50 @@
+#pragma once
+// Rows that an editor loads and saves carry a change counter ("rowversion"), bumped by every update, and the
+// user and moment of that update ("rowchangedby", "rowchanged"). A save names the count it loaded; when the
+// stored row has moved on since, nothing is written and EChangedByOther says who saved it and when. Every other
+// writer of such a row bumps the counter too, so an editor open on it sees that change as well.
+#include "data/SqlUtils.h"
+#include "util/Exceptions.h"
+
+#include <QDateTime>
+#include <QString>
+
+inline const QString kRowVersionColumn = QStringLiteral("rowversion");
+inline const QString kRowChangedByColumn = QStringLiteral("rowchangedby");
+inline const QString kRowChangedColumn = QStringLiteral("rowchanged");
+
+// Raised by a store when the row it was asked to save is no longer the version that was loaded. Nothing of the
+// save is stored: the caller keeps the user's work and offers the choices its window has.
+class EChangedByOther : public EDatabaseError
+{
+public:
+    EChangedByOther(const QString &who, const QDateTime &when);
+    // The user who saved the row last ("another user" when the row does not say) and when (invalid if unknown).
+    const QString &Who() const { return fWho; }
+    const QDateTime &When() const { return fWhen; }
+    // "alice on 20/12/2026 at 10:31:05", or the name alone when the moment is not known.
+    QString WhoAndWhen() const;
+
+private:
+    QString fWho;
+    QDateTime fWhen;
+};
+
+// The name a versioned row records as its last writer: the program's logged-on user.
+QString RowVersionUser();
+
+// The assignments that bump a versioned row's counter and name the program's user and this moment, for an
+// UPDATE's SET list written in SQL: "[rowversion] = [rowversion] + 1, [rowchangedby] = :rv_by, ...". Adds its
+// values to params.
+QString RowVersionBump(TSqlParams &params);
+// The same for statements with positional values ("?"): the values are appended to values, in order.
+QString RowVersionBumpValues(QVariantList &values);
+// The stored counter, user and moment of the row of the table the condition selects, as a conflict would name
+// them; raises EChangedByOther when the row is there with a counter other than expected, and returns when it
+// still has that count or is not there at all. Run inside the save's transaction, the check holds till it ends
+// only where the row is also written in it; it is for saves whose UPDATE is not the row's own.
+void CheckRowVersion(const QSqlDatabase &db, const QString &table, const QString &condition, const TSqlParams &params,
+                     qint64 expected);
+// The conflict for a row the condition selects, read as it is stored now: who changed it and when.
+EChangedByOther ChangedByOtherFor(const QSqlDatabase &db, const QString &table, const QString &condition,
+                                  const TSqlParams &params);
