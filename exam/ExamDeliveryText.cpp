@@ -94,7 +94,7 @@ private:
 QString TItemWriter::Html(const QByteArray &rtf, const QString &suffix)
 {
     THTMLImageList images(fDir, hifJPG, fBase + QStringLiteral("Q") + Two(fN) + suffix);
-    const QString html = AddQTIText(rtf, nullptr, 2, &images, true);
+    const QString html = XmlAllowedText(AddQTIText(rtf, nullptr, 2, &images, true));
     // A package missing a picture is no package: the export fails, naming the picture.
     if (!images.WriteError().isEmpty())
         throw EFCreateError(images.WriteError());

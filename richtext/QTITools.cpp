@@ -5,7 +5,6 @@
 #include "richtext/THOSCETools.h"
 #include "util/Ansi.h"
 #include "util/ScopeGuard.h"
-#include "util/XmlText.h"
 
 namespace
 {
@@ -73,7 +72,7 @@ QString AddQTIText(const QByteArray &stream, TQTIStringList *list, int mode, THT
     } else {
         text = AnsiToUnicode(stream);
     }
-    text = XmlAllowedText(text.remove(QChar(0)));
+    text.remove(QChar(0));
     if (cdata) {
         text.replace(QStringLiteral("]]>"), QStringLiteral("]]]]><![CDATA[>"));
         text = QStringLiteral("<![CDATA[") + text + QStringLiteral("]]>");

@@ -669,7 +669,8 @@ TEST_P(ExamPrint, TheQtiZipHoldsTheFileAsTheDeliveryProductReadsItAndLeavesTheUs
 TEST_P(ExamPrint, TheQtiFileOfTheDeliveryProductIsWellFormedWhateverTheTextsHold)
 {
     SeedThreeVersions();
-    fExam->SetName(QStringLiteral("Finals\u000bJune\u0001 ") + QChar(0xD800));
+    // (A lone surrogate, which the writer replaces too, cannot be stored on the server at all.)
+    fExam->SetName(QStringLiteral("Finals\u000bJune\u0001 \u0002"));
     fExam->SetRubric(QStringLiteral("Read\u000bcarefully\u001f\uFFFE"));
     fExamRows->Edit();
     fExam->SaveToFile();
