@@ -2,9 +2,9 @@
 // its own program session) against one PostgreSQL server the benchmark starts for itself (max_connections 100),
 // each running the day's mix through the program's own stores and lists: log on, open a bank, fill the lists of
 // a 100-question and a large bank, open, edit and save questions (some the same as other workstations'), print an
-// examination version to PDF through its preview, and export questions as QTI. The same day is first run by one
-// workstation alone; the table gives each step's p50 and p95 for both, the server's sessions at the peak, log-ons
-// refused, lost updates (a saved change that is no longer in the stored question) and errors.
+// examination version to PDF through its preview, export questions as QTI and import a sitting's statistics. The same
+// day is first run by one workstation alone; the table gives each step's p50 and p95 for both, the server's sessions at
+// the peak, log-ons refused, lost updates (a saved change that is no longer in the stored question) and errors.
 //   bench_schoolday [--workstations=N] [--rounds=R] [--seconds=S] [--large=Q] [--check]
 // With --check (the short form the test suite runs) it ends with 1 when anything was refused, failed or lost.
 #include "bench/common/ExamRows.h"
@@ -23,19 +23,27 @@
 #include "document/RichEditPreview.h"
 #include "exam/ExamPrintCommand.h"
 #include "exchange/qti/PackageWriter.h"
+#include "exchange/statistics/StatsImport.h"
 #include "model/Bank.h"
 #include "model/DisplayQuestion.h"
 #include "model/LoadLevels.h"
+#include "model/MTFQuestion.h"
+#include "model/Prompts.h"
 #include "model/Question.h"
 #include "model/QuestionStore.h"
+#include "model/SCAQuestion.h"
 #include "model/exam/Exam.h"
+#include "model/exam/ExamQn.h"
 #include "richtext/RichDocument.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/dbsupport/OwnServer.h"
+#include "tests/exchange/statistics/StatsFileFixture.h"
+#include "util/DateTime.h"
 #include "util/Exceptions.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -64,6 +72,82 @@ constexpr int kExamQuestions = 30;
 // The questions every workstation edits now and then, so that two of them meet on one.
 constexpr int kSharedQuestions = 20;
 constexpr int kQtiQuestions = 50;
+// Each workstation imports the statistics of a sitting of an examination of its own (numbered from here) of
+// questions nobody edits, so that the imports meet only on the server.
+constexpr int kSittingExams = 100;
+constexpr int kSittingQuestions = 20;
+constexpr int kCandidates = 200;
+
+QString SittingFile(const QString &folder, int examNo)
+{
+    return QStringLiteral("%1/sitting%2.exp").arg(folder).arg(examNo);
+}
+
+// Examination examNo of single answer and true/false questions of the small bank past the edited ones, and the
+// file of its sitting as the delivery product writes it.
+QByteArray PrepareSitting(QSqlDatabase &db, int examNo)
+{
+    auto exams = ExamTableRows(QStringLiteral("exams"), examNo);
+    TExam exam(exams.get());
+    exam.SetExamNo(examNo);
+    exam.SetName(QStringLiteral("Sitting %1").arg(examNo));
+    exam.SetExamDate(EncodeDate(2026, 6, 1));
+    exams->Append();
+    exam.SaveToFile();
+    auto rows = ExamTableRows(QStringLiteral("examqn"), examNo);
+    TExpWriter blocks;
+    TTransaction transaction(db);
+    int position = 0;
+    for (int number = kSharedQuestions + 1; number <= kSmallSize && position < kSittingQuestions; ++number) {
+        TQuestion question;
+        if (!question.PartialLoadFromDatabase(kSmallBank, number, llAll, -1))
+            continue;
+        const TBaseQuestion *text = question.Text(Defaults->Language);
+        if (!text || (question.Style() != qsSingleCA && question.Style() != qsMultipleTF))
+            continue;
+        ++position;
+        TExamQn qn(rows.get());
+        qn.SetCurrentExam(&exam);
+        qn.AssignBankQn(position, kSmallBank, &question);
+        qn.SetVersion(-1);
+        rows->Append();
+        qn.SaveToFile();
+        const int items = int(text->Items().size());
+        if (question.Style() == qsSingleCA) {
+            const int answer = dynamic_cast<const TSCAQuestion *>(text)->Answer();
+            blocks.Question(position, kSmallBank.toLatin1(), number, 1, 0, items, 12, 3, kCandidates);
+            blocks.SCAQuestion(position, answer - 1, 0.6f, 0.3f, 0.25f);
+            for (int i = 1; i <= items; ++i)
+                blocks.SCAItem(position, i, kCandidates / items, 20, 30, 10, 11, 0.1f, 55);
+        } else {
+            blocks.Question(position, kSmallBank.toLatin1(), number, 0, items, 0, 8, 2, kCandidates);
+            blocks.TFDQuestion(position, 0.4f);
+            for (int i = 0; i < items; ++i) {
+                const auto *item = dynamic_cast<const TMTFItem *>(text->GetItem(i));
+                blocks.TFDItem(position, i, kCandidates, item ? item->Answer() : 1, 120, 70, 10, 0.6f);
+            }
+        }
+    }
+    transaction.Commit();
+    TExpWriter file;
+    file.Header();
+    file.Exam(examNo, "01/06/2026", "Sitting", position, false, "Bench", "", kCandidates);
+    return file.Data + blocks.Data;
+}
+
+// The import's questions answered as a user who imports the sitting again answers them: overwrite, to all.
+class TOverwriteAll final : public IPrompts
+{
+public:
+    TPromptAnswer Ask(const TPromptQuestion &) override { return TPromptAnswer::YesToAll; }
+    void Tell(const TPromptNote &) override {}
+    int ChooseCategory(const QString &) override { return 0; }
+    void StartProgress(const QString &, int, bool) override {}
+    void Progress(const QString &, int) override {}
+    bool Cancelled() override { return false; }
+    void EndProgress() override {}
+    using IPrompts::Tell;
+};
 
 struct TOptions {
     int Workstations = 8;
@@ -106,7 +190,8 @@ void Click(QDialog &d, const char *name)
 
 // One workstation's day: `rounds` rounds of the mix, or fewer when its time is up. Says "step <name> <ms>" for
 // each step, "saved <token>" or "refused <token>\t<why>" for each save, "logon-refused <why>", "error <step>\t<why>".
-int Workstation(const QString &settings, const QString &user, int index, int rounds, int seconds)
+int Workstation(const QString &settings, const QString &user, int index, int rounds, int seconds,
+                const QString &sittings)
 {
     QElapsedTimer day;
     day.start();
@@ -235,6 +320,30 @@ int Workstation(const QString &settings, const QString &user, int index, int rou
             if (!r.Ok)
                 throw EDatabaseError(r.Error);
         });
+        timed(QStringLiteral("import-stats"), [&] {
+            QFile file(SittingFile(sittings, kSittingExams + index));
+            if (!file.open(QIODevice::ReadOnly))
+                throw EDatabaseError(QStringLiteral("the sitting's file cannot be read"));
+            QByteArray bytes = file.readAll();
+            TRecordset examRows;
+            examRows.SetCommandType(cmdText);
+            examRows.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[exams] WHERE [examno] = :e"));
+            examRows.SetParams({{QStringLiteral(":e"), kSittingExams + index}});
+            examRows.Open();
+            TExam exam(&examRows);
+            exam.FindExam(kSittingExams + index);
+            exam.LoadFromFile();
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            TExamStatsImport import(buffer, ExamStatsTarget(exam));
+            import.CheckFile();
+            import.ReadImportExam();
+            import.ReadImportQuestions();
+            import.CheckImportQuestions();
+            TOverwriteAll prompts;
+            if (import.Import(prompts, user).Saved <= 0)
+                throw EDatabaseError(QStringLiteral("the import saved nothing"));
+        });
         // Log off: the program's sessions go back to the server.
         TLock::ReleaseAll();
         dmTHADOData->AttachConnection(QSqlDatabase());
@@ -284,7 +393,7 @@ double Percentile(std::vector<double> values, double p)
 }
 
 // Runs the day with n workstations at once and reads back what their saves left.
-TDay RunDay(TOwnPgServer &server, const TOptions &o, int n)
+TDay RunDay(TOwnPgServer &server, const TOptions &o, int n, const QString &sittings)
 {
     TDay day;
     std::vector<std::unique_ptr<QProcess>> stations;
@@ -297,7 +406,7 @@ TDay RunDay(TOwnPgServer &server, const TOptions &o, int n)
         p->start(QCoreApplication::applicationFilePath(),
                  {QStringLiteral("--workstation=%1").arg(i), QStringLiteral("--settings=") + server.Settings(user),
                   QStringLiteral("--user=") + user, QStringLiteral("--rounds=%1").arg(o.Rounds),
-                  QStringLiteral("--seconds=%1").arg(o.Seconds), QStringLiteral("--large=%1").arg(o.Large)});
+                  QStringLiteral("--seconds=%1").arg(o.Seconds), QStringLiteral("--sittings=") + sittings});
         stations.push_back(std::move(p));
     }
     const auto running = [&] {
@@ -355,6 +464,7 @@ int Organise(const TOptions &o)
     Defaults->Languages = 2;
     Defaults->Language = 0;
     Defaults->ObjectivesTable = true;
+    QTemporaryDir sittings;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("organiser"));
     ApplyLibpqSettings(db, server.Settings());
     try {
@@ -370,12 +480,17 @@ int Organise(const TOptions &o)
         exam.SetName(QStringLiteral("Finals"));
         exam.SetStartQn(1);
         PlaceGeneratedExam(MainConnection(), exam, *exams, kSmallBank, kSmallSize, kExamQuestions);
+        for (int i = 0; i < o.Workstations; ++i) {
+            QFile file(SittingFile(sittings.path(), kSittingExams + i));
+            if (!file.open(QIODevice::WriteOnly) || file.write(PrepareSitting(db, kSittingExams + i)) <= 0)
+                throw EDatabaseError(QStringLiteral("the sitting's file cannot be written"));
+        }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "cannot prepare the day: %s\n", e.what());
         return 1;
     }
-    const TDay alone = RunDay(server, o, 1);
-    const TDay many = o.Workstations == 1 ? alone : RunDay(server, o, o.Workstations);
+    const TDay alone = RunDay(server, o, 1, sittings.path());
+    const TDay many = o.Workstations == 1 ? alone : RunDay(server, o, o.Workstations, sittings.path());
     double load[3] = {0, 0, 0};
     if (std::FILE *f = std::fopen("/proc/loadavg", "r")) {
         if (std::fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3)
@@ -433,7 +548,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
-    QString station, settings, user;
+    QString station, settings, user, sittings;
     for (const QString &a : arguments) {
         if (a.startsWith(QLatin1String("--workstation=")))
             station = a.mid(14);
@@ -441,9 +556,11 @@ int main(int argc, char **argv)
             settings = a.mid(11);
         else if (a.startsWith(QLatin1String("--user=")))
             user = a.mid(7);
+        else if (a.startsWith(QLatin1String("--sittings=")))
+            sittings = a.mid(11);
     }
     const TOptions o = ReadOptions(arguments);
     if (!station.isEmpty())
-        return Workstation(settings, user, station.toInt(), o.Rounds, o.Seconds);
+        return Workstation(settings, user, station.toInt(), o.Rounds, o.Seconds, sittings);
     return Organise(o);
 }
