@@ -364,9 +364,11 @@ struct TDay {
     int Lost = 0;
     double Seconds = 0;
 
-    void Take(const QByteArray &output)
+    // Only whole lines: what a process has written so far may end inside one.
+    void Take(QProcess &process)
     {
-        for (const QByteArray &raw : output.split('\n')) {
+        while (process.canReadLine()) {
+            const QByteArray raw = process.readLine().chopped(1);
             const QString line = QString::fromUtf8(raw);
             if (line.startsWith(QLatin1String("step "))) {
                 const QStringList parts = line.split(' ');
@@ -419,7 +421,7 @@ TDay RunDay(TOwnPgServer &server, const TOptions &o, int n, const QString &sitti
         day.PeakSessions = std::max(day.PeakSessions, server.Sessions());
         for (auto &p : stations) {
             p->waitForReadyRead(50);
-            day.Take(p->readAllStandardOutput());
+            day.Take(*p);
         }
     }
     for (auto &p : stations) {
@@ -428,7 +430,7 @@ TDay RunDay(TOwnPgServer &server, const TOptions &o, int n, const QString &sitti
             p->kill();
             p->waitForFinished(10000);
         }
-        day.Take(p->readAllStandardOutput());
+        day.Take(*p);
         if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0)
             day.Errors << QStringLiteral("a workstation ended with %1").arg(p->exitCode());
     }

@@ -154,9 +154,11 @@ struct TOutcomes {
     int Rounds = 0;
     int Done = 0;
 
-    void Take(const QByteArray &output)
+    // Only whole lines: what a process has written so far may end inside one.
+    void Take(QProcess &process)
     {
-        for (const QByteArray &raw : output.split('\n')) {
+        while (process.canReadLine()) {
+            const QByteArray raw = process.readLine().chopped(1);
             const QString line = QString::fromUtf8(raw);
             if (line.startsWith(QLatin1String("saved ")))
                 Saved.insert(line.mid(6));
@@ -279,7 +281,7 @@ TEST_P(TwoUserStress, EverySaveIsStoredOrRefusedWithAMessageWhateverTheServerDoe
         do {
             for (auto &user : fWorkstations) {
                 user->waitForReadyRead(20);
-                outcomes.Take(user->readAllStandardOutput());
+                outcomes.Take(*user);
             }
         } while (waited.elapsed() < milliseconds);
     };
@@ -317,7 +319,7 @@ TEST_P(TwoUserStress, EverySaveIsStoredOrRefusedWithAMessageWhateverTheServerDoe
         auto &user = *fWorkstations[w];
         ASSERT_EQ(user.state(), QProcess::NotRunning) << fUsers[int(w)].toStdString() << " is still at work after "
                                                       << kBoundMilliseconds / 1000 << " s: its rounds are still open";
-        outcomes.Take(user.readAllStandardOutput());
+        outcomes.Take(user);
         EXPECT_EQ(user.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(user.exitCode(), 0);
     }
