@@ -8,6 +8,7 @@
 //   bench_schoolday [--workstations=N] [--rounds=R] [--seconds=S] [--large=Q] [--check]
 // With --check (the short form the test suite runs) it ends with 1 when anything was refused, failed or lost.
 #include "bench/common/ExamRows.h"
+#include "bench/common/ExamSitting.h"
 #include "bench/common/GeneratedBank.h"
 #include "bench/exam/GeneratedExam.h"
 #include "data/DbConnection.h"
@@ -27,18 +28,12 @@
 #include "model/Bank.h"
 #include "model/DisplayQuestion.h"
 #include "model/LoadLevels.h"
-#include "model/MTFQuestion.h"
-#include "model/Prompts.h"
 #include "model/Question.h"
 #include "model/QuestionStore.h"
-#include "model/SCAQuestion.h"
 #include "model/exam/Exam.h"
-#include "model/exam/ExamQn.h"
 #include "richtext/RichDocument.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/dbsupport/OwnServer.h"
-#include "tests/exchange/statistics/StatsFileFixture.h"
-#include "util/DateTime.h"
 #include "util/Exceptions.h"
 
 #include <QAbstractButton>
@@ -82,72 +77,6 @@ QString SittingFile(const QString &folder, int examNo)
 {
     return QStringLiteral("%1/sitting%2.exp").arg(folder).arg(examNo);
 }
-
-// Examination examNo of single answer and true/false questions of the small bank past the edited ones, and the
-// file of its sitting as the delivery product writes it.
-QByteArray PrepareSitting(QSqlDatabase &db, int examNo)
-{
-    auto exams = ExamTableRows(QStringLiteral("exams"), examNo);
-    TExam exam(exams.get());
-    exam.SetExamNo(examNo);
-    exam.SetName(QStringLiteral("Sitting %1").arg(examNo));
-    exam.SetExamDate(EncodeDate(2026, 6, 1));
-    exams->Append();
-    exam.SaveToFile();
-    auto rows = ExamTableRows(QStringLiteral("examqn"), examNo);
-    TExpWriter blocks;
-    TTransaction transaction(db);
-    int position = 0;
-    for (int number = kSharedQuestions + 1; number <= kSmallSize && position < kSittingQuestions; ++number) {
-        TQuestion question;
-        if (!question.PartialLoadFromDatabase(kSmallBank, number, llAll, -1))
-            continue;
-        const TBaseQuestion *text = question.Text(Defaults->Language);
-        if (!text || (question.Style() != qsSingleCA && question.Style() != qsMultipleTF))
-            continue;
-        ++position;
-        TExamQn qn(rows.get());
-        qn.SetCurrentExam(&exam);
-        qn.AssignBankQn(position, kSmallBank, &question);
-        qn.SetVersion(-1);
-        rows->Append();
-        qn.SaveToFile();
-        const int items = int(text->Items().size());
-        if (question.Style() == qsSingleCA) {
-            const int answer = dynamic_cast<const TSCAQuestion *>(text)->Answer();
-            blocks.Question(position, kSmallBank.toLatin1(), number, 1, 0, items, 12, 3, kCandidates);
-            blocks.SCAQuestion(position, answer - 1, 0.6f, 0.3f, 0.25f);
-            for (int i = 1; i <= items; ++i)
-                blocks.SCAItem(position, i, kCandidates / items, 20, 30, 10, 11, 0.1f, 55);
-        } else {
-            blocks.Question(position, kSmallBank.toLatin1(), number, 0, items, 0, 8, 2, kCandidates);
-            blocks.TFDQuestion(position, 0.4f);
-            for (int i = 0; i < items; ++i) {
-                const auto *item = dynamic_cast<const TMTFItem *>(text->GetItem(i));
-                blocks.TFDItem(position, i, kCandidates, item ? item->Answer() : 1, 120, 70, 10, 0.6f);
-            }
-        }
-    }
-    transaction.Commit();
-    TExpWriter file;
-    file.Header();
-    file.Exam(examNo, "01/06/2026", "Sitting", position, false, "Bench", "", kCandidates);
-    return file.Data + blocks.Data;
-}
-
-// The import's questions answered as a user who imports the sitting again answers them: overwrite, to all.
-class TOverwriteAll final : public IPrompts
-{
-public:
-    TPromptAnswer Ask(const TPromptQuestion &) override { return TPromptAnswer::YesToAll; }
-    void Tell(const TPromptNote &) override {}
-    int ChooseCategory(const QString &) override { return 0; }
-    void StartProgress(const QString &, int, bool) override {}
-    void Progress(const QString &, int) override {}
-    bool Cancelled() override { return false; }
-    void EndProgress() override {}
-    using IPrompts::Tell;
-};
 
 struct TOptions {
     int Workstations = 8;
@@ -255,7 +184,13 @@ int Workstation(const QString &settings, const QString &user, int index, int rou
         for (int edit = 0; edit < 3; ++edit) {
             // Mostly the questions everybody works on, now and then one of the rest of the small bank.
             const int number = 1 + int(random.bounded(edit == 2 ? kSmallSize : kSharedQuestions));
-            const QString token = QStringLiteral("#q%1.%2.r%3.%4#").arg(number).arg(user).arg(round).arg(edit);
+            // The process number keeps a token of this day apart from the same user's of the day before.
+            const QString token = QStringLiteral("#q%1.%2.p%3.r%4.%5#")
+                                      .arg(number)
+                                      .arg(user)
+                                      .arg(QCoreApplication::applicationPid())
+                                      .arg(round)
+                                      .arg(edit);
             timed(QStringLiteral("edit-save"), [&] {
                 TQuestion key;
                 key.SetBankName(kSmallBank);
@@ -378,7 +313,9 @@ struct TDay {
             else if (line.startsWith(QLatin1String("refused "))) {
                 const qsizetype tab = line.indexOf('\t');
                 Refused[line.mid(8, tab - 8)] = line.mid(tab + 1);
-            } else if (line.startsWith(QLatin1String("logon-refused ")))
+            } else if (line.startsWith(QLatin1String("read-only ")))
+                ++ReadOnly;
+            else if (line.startsWith(QLatin1String("logon-refused ")))
                 LogonRefused << line.mid(14);
             else if (line.startsWith(QLatin1String("error ")))
                 Errors << line.mid(6);
@@ -484,7 +421,9 @@ int Organise(const TOptions &o)
         PlaceGeneratedExam(MainConnection(), exam, *exams, kSmallBank, kSmallSize, kExamQuestions);
         for (int i = 0; i < o.Workstations; ++i) {
             QFile file(SittingFile(sittings.path(), kSittingExams + i));
-            if (!file.open(QIODevice::WriteOnly) || file.write(PrepareSitting(db, kSittingExams + i)) <= 0)
+            if (!file.open(QIODevice::WriteOnly) ||
+                file.write(PlaceSitting(db, kSmallBank, kSittingExams + i, QStringLiteral("Sitting"),
+                                        kSharedQuestions + 1, kSmallSize, kSittingQuestions, kCandidates)) <= 0)
                 throw EDatabaseError(QStringLiteral("the sitting's file cannot be written"));
         }
     } catch (const std::exception &e) {
