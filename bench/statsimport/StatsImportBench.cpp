@@ -12,6 +12,7 @@
 // names a server.
 #include "bench/common/BenchDatabases.h"
 #include "bench/common/ExamRows.h"
+#include "bench/common/ExamSitting.h"
 #include "bench/common/GeneratedBank.h"
 #include "data/DbTransaction.h"
 #include "data/Defaults.h"
@@ -72,53 +73,10 @@ std::map<QString, QByteArray> Files;
 QByteArray Prepare(QSqlDatabase &db, int bankSize)
 {
     GenerateBank(db, Bank, bankSize);
-    auto exams = ExamTableRows(QStringLiteral("exams"), ExamNo);
-    TExam exam(exams.get());
-    exam.SetExamNo(ExamNo);
-    exam.SetName(QStringLiteral("Finals"));
-    exam.SetExamDate(EncodeDate(2026, 6, 1));
-    exams->Append();
-    exam.SaveToFile();
-    auto rows = ExamTableRows(QStringLiteral("examqn"), ExamNo);
-    TExpWriter blocks;
-    TTransaction transaction(db);
-    int position = 0;
-    for (int number = 1; number <= bankSize && position < ExamQuestions; ++number) {
-        TQuestion question;
-        if (!question.PartialLoadFromDatabase(Bank, number, llAll, -1))
-            continue;
-        const TBaseQuestion *text = question.Text(Defaults->Language);
-        if (!text || (question.Style() != qsSingleCA && question.Style() != qsMultipleTF))
-            continue;
-        ++position;
-        TExamQn qn(rows.get());
-        qn.SetCurrentExam(&exam);
-        qn.AssignBankQn(position, Bank, &question);
-        qn.SetVersion(-1);
-        rows->Append();
-        qn.SaveToFile();
-        const int items = int(text->Items().size());
-        if (question.Style() == qsSingleCA) {
-            const int answer = dynamic_cast<const TSCAQuestion *>(text)->Answer();
-            blocks.Question(position, Bank.toLatin1(), number, 1, 0, items, 12, 3, Candidates);
-            blocks.SCAQuestion(position, answer - 1, 0.6f, 0.3f, 0.25f);
-            for (int i = 1; i <= items; ++i)
-                blocks.SCAItem(position, i, Candidates / items, 200, 300, 100, 11, 0.1f, 55);
-        } else {
-            blocks.Question(position, Bank.toLatin1(), number, 0, items, 0, 8, 2, Candidates);
-            blocks.TFDQuestion(position, 0.4f);
-            for (int i = 0; i < items; ++i) {
-                const auto *item = dynamic_cast<const TMTFItem *>(text->GetItem(i));
-                blocks.TFDItem(position, i, Candidates, item ? item->Answer() : 1, 1200, 700, 100, 0.6f);
-            }
-        }
-    }
-    transaction.Commit();
+    const QByteArray file =
+        PlaceSitting(db, Bank, ExamNo, QStringLiteral("Finals"), 1, bankSize, ExamQuestions, Candidates);
     ExecSql(db, "ANALYZE");
-    TExpWriter file;
-    file.Header();
-    file.Exam(ExamNo, "01/06/2026", "Finals", position, false, "Bench", "", Candidates);
-    return file.Data + blocks.Data;
+    return file;
 }
 
 long PeakResidentKiB()
@@ -157,21 +115,6 @@ void BM_ReadFile(benchmark::State &state, const QString &backend)
         questions = ReadFile(data);
     PerQuestion(state, questions);
 }
-
-// Every sitting is imported again and again: the overwrite question is answered Yes to all, and nothing else
-// is shown.
-class TOverwriteAll final : public IPrompts
-{
-public:
-    TPromptAnswer Ask(const TPromptQuestion &) override { return TPromptAnswer::YesToAll; }
-    void Tell(const TPromptNote &) override {}
-    int ChooseCategory(const QString &) override { return 0; }
-    void StartProgress(const QString &, int, bool) override {}
-    void Progress(const QString &, int) override {}
-    bool Cancelled() override { return false; }
-    void EndProgress() override {}
-    using IPrompts::Tell;
-};
 
 // One import, each step timed and its statements counted. With TOLLHAVEN_BENCH_PROFILE set, the steps of one
 // import before the timed ones, and each statement text with its runs, go to standard error.

@@ -191,6 +191,17 @@ void DbTest::EndServerSession(const QSqlDatabase &connection)
     FAIL() << "the session was not ended";
 }
 
+void DbTest::ReopenAfterServerRestart()
+{
+    // The main connection is the program's, which opens it again itself.
+    QSqlDatabase admin = QSqlDatabase::database(fPgAdminConnection, false);
+    if (!admin.isValid())
+        return;
+    admin.close();
+    if (!admin.open())
+        ADD_FAILURE() << "cannot open the server's admin connection again: " << admin.lastError().text().toStdString();
+}
+
 void DbTest::Exec(const QString &bracketSql)
 {
     try {

@@ -45,6 +45,9 @@ protected:
     // The server ends the session of a connection (PostgreSQL), as a restart or an administrator does, and the
     // call returns once the session is gone.
     void EndServerSession(const QSqlDatabase &connection);
+    // After the test restarted the server: the test's own administration connection is opened again (the main
+    // connection is the program's, which opens it again on its next statement).
+    void ReopenAfterServerRestart();
     // Runs bracketed SQL with positional values, failing the test (not throwing) when it does not succeed.
     QSqlQuery Sql(const QString &bracketSql, const QVariantList &values = {});
     // The database file (SQLite) or database name (PostgreSQL).
