@@ -9,6 +9,7 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <vector>
 
 class TQuestion;
 
@@ -32,6 +33,10 @@ public:
     // by number.
     static std::map<int, std::shared_ptr<TQuestion>> LoadCurrent(const QString &bank, const QList<int> &numbers,
                                                                  int level);
+    // Reads each of these questions in place at the level, under the bank, number and version it holds, those of
+    // one bank and version one statement per table for all of them; gives how many were there and loaded. A
+    // question that is not there is left as it was.
+    static int LoadEach(const std::vector<TQuestion *> &questions, int level);
     // Writes the question at the level under its bank and number as the mode says; false when the mode wrote
     // nothing. A failed write throws, with nothing of it stored.
     static bool Save(TQuestion &question, int level, TRowWrite mode = TRowWrite::EditOrAdd);
