@@ -201,6 +201,26 @@ TEST_P(QuestionBatchLoad, ManyQuestionsLoadAsEachAloneInStatementsThatDoNotGrowW
     }
 }
 
+TEST_P(QuestionBatchLoad, QuestionsOfSeveralBanksAreEachReadInPlaceUnderTheirOwnKey)
+{
+    // The same number in two banks, and a number that is not there, which stays unread.
+    TQuestion a(QStringLiteral("BANKA"), -1, 1), b(QStringLiteral("bankb"), -1, 1), c(QStringLiteral("BANKA"), -1, 3),
+        missing(QStringLiteral("BANKA"), -1, 999);
+    EXPECT_EQ(TQuestionStore::LoadEach({&a, &b, &c, &missing, nullptr}, llAll), 3);
+    for (TQuestion *q : {&a, &b, &c}) {
+        SCOPED_TRACE(q->BankName().toStdString() + " " + std::to_string(q->Number()));
+        EXPECT_TRUE(q->IsLoaded());
+        EXPECT_EQ(q->Table(), nullptr);
+        TQuestion one;
+        ASSERT_TRUE(one.PartialLoadFromDatabase(q->BankName(), q->Number(), llAll, -1));
+        EXPECT_EQ(Described(*q), Described(one));
+    }
+    EXPECT_EQ(b.Title(), QStringLiteral("other bank"));
+    EXPECT_EQ(b.FullCategories().Count(), 1);
+    EXPECT_EQ(b.FullCategories().Items(0)->Description(), QStringLiteral("Other bank"));
+    EXPECT_FALSE(missing.IsLoaded());
+}
+
 } // namespace
 
 TH_INSTANTIATE_DB_TEST(QuestionBatchLoad);
