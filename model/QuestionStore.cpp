@@ -7,6 +7,7 @@
 #include "model/ModelError.h"
 #include "model/Question.h"
 
+#include <QHash>
 #include <QScopeGuard>
 
 #include <functional>
@@ -142,4 +143,58 @@ void TQuestionStore::RemoveUnsaved(const QString &bank, int number)
                   QStringLiteral("DELETE FROM [dbo].[qn] WHERE [bank] = ? AND [number] = ? AND [version] = -1 "
                                  "AND [status] = ?"),
                   {bank, number, int(qstNew)});
+}
+
+struct TQuestionSets::TBankSet {
+    QString Bank;
+    QList<int> Numbers;
+    std::unique_ptr<TBankRowsBatch> Batch;
+    TRecordset Rows;
+    QHash<int, int> RecNo;
+    bool Read = false;
+};
+
+TQuestionSets::TQuestionSets(int level) : fLevel(level) {}
+
+TQuestionSets::~TQuestionSets() = default;
+
+void TQuestionSets::Add(const QString &bank, int number)
+{
+    auto &set = fBanks[bank.trimmed().toUpper()];
+    if (!set) {
+        set = std::make_unique<TBankSet>();
+        set->Bank = bank.trimmed();
+    }
+    if (!set->Read && !set->Numbers.contains(number))
+        set->Numbers << number;
+}
+
+bool TQuestionSets::Load(TQuestion &question, const QString &bank, int number, int level)
+{
+    if (level != fLevel)
+        return false;
+    const auto found = fBanks.find(bank.trimmed().toUpper());
+    if (found == fBanks.end() || !found->second->Numbers.contains(number))
+        return false;
+    TBankSet &set = *found->second;
+    if (!set.Read) {
+        set.Read = true;
+        set.Batch = std::make_unique<TBankRowsBatch>(set.Bank, -1, set.Numbers, level);
+        set.Rows.SetCommandType(cmdText);
+        set.Rows.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[qn] WHERE [bank] = :b AND [version] = -1 AND "
+                                               "[number] IN (%1)")
+                                    .arg(NumberListSelect(MainConnection(), QStringLiteral(":ns"))));
+        set.Rows.SetParams({{QStringLiteral(":b"), set.Bank}, {QStringLiteral(":ns"), NumberListValue(set.Numbers)}});
+        set.Rows.SetUpdateTable(QStringLiteral("qn"));
+        set.Rows.Open();
+        for (set.Rows.First(); !set.Rows.Eof(); set.Rows.Next())
+            set.RecNo.insert(set.Rows.FieldByName(QStringLiteral("number"))->AsInteger(), set.Rows.RecNo());
+    }
+    const auto at = set.RecNo.constFind(number);
+    if (at == set.RecNo.constEnd())
+        return false;
+    set.Rows.SetRecNo(*at);
+    const bool ok = question.PartialLoadFromFile(&set.Rows, level, set.Batch.get());
+    question.SetTable(nullptr);
+    return ok;
 }

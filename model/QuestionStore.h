@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class TBankRowsBatch;
 class TQuestion;
 
 // How a write treats a row that is, or is not, there.
@@ -45,4 +46,27 @@ public:
     // Removes the header row that a new question wrote before its editor opened, as long as it is still new
     // (the editor was cancelled); a row that has been saved since stays.
     static void RemoveUnsaved(const QString &bank, int number);
+};
+
+// The current versions of many questions, of one bank or several, for a walk that loads them one after another
+// (the print of an examination version): the first load of a bank's question reads the rows of all of that
+// bank's questions named, one statement per table, and every later load takes its rows from them, as a load
+// of its own would read them.
+class TQuestionSets
+{
+public:
+    explicit TQuestionSets(int level);
+    ~TQuestionSets();
+    TQuestionSets(const TQuestionSets &) = delete;
+    TQuestionSets &operator=(const TQuestionSets &) = delete;
+
+    void Add(const QString &bank, int number);
+    // Loads the question's current version from the sets; false when they do not hold it (not named, another
+    // level, or not stored), for the caller to read it on its own.
+    bool Load(TQuestion &question, const QString &bank, int number, int level);
+
+private:
+    struct TBankSet;
+    int fLevel;
+    std::map<QString, std::unique_ptr<TBankSet>> fBanks;
 };

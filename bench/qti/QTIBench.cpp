@@ -30,6 +30,7 @@
 
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -140,6 +141,11 @@ void BM_ExportBank(benchmark::State &state, const QString &bank)
         const std::chrono::duration<double> load = std::chrono::steady_clock::now() - loadStart;
         state.ResumeTiming();
         const long long statementsBefore = ExecutedStatementCount();
+        // Where the export's statements go, the most run first, when asked.
+        std::map<QString, long long> profile;
+        const bool profiling = qEnvironmentVariableIsSet("TOLLHAVEN_BENCH_PROFILE");
+        if (profiling)
+            SetStatementProfile(&profile);
         const auto start = std::chrono::steady_clock::now();
         auto all = Unread(bank, numbers);
         std::vector<TQTIExportEntry> entries;
@@ -154,6 +160,15 @@ void BM_ExportBank(benchmark::State &state, const QString &bank)
         }
         const std::chrono::duration<double> exported = std::chrono::steady_clock::now() - start;
         state.counters["statements"] = double(ExecutedStatementCount() - statementsBefore);
+        if (profiling) {
+            SetStatementProfile(nullptr);
+            std::vector<std::pair<long long, QString>> most;
+            for (const auto &[sql, count] : profile)
+                most.push_back({count, sql});
+            std::sort(most.rbegin(), most.rend());
+            for (std::size_t i = 0; i < most.size() && i < 12; ++i)
+                std::cerr << most[i].first << " x " << most[i].second.left(200).toStdString() << "\n";
+        }
         loads.push_back(load.count());
         exports.push_back(exported.count());
         ratios.push_back(exported.count() / load.count());

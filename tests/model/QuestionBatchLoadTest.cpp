@@ -4,6 +4,8 @@
 #include "data/SqlDialect.h"
 #include "model/Category.h"
 #include "model/Course.h"
+#include "model/EMQuestion.h"
+#include "model/EMStats.h"
 #include "model/Item.h"
 #include "model/QnStats.h"
 #include "model/QuestionStore.h"
@@ -75,13 +77,47 @@ QString Described(TQuestion &q)
                 DescribeCategories(item->FullCategories(), QStringLiteral("  "), out);
             }
         }
-        for (const auto &stats : text->Stats())
+        for (const auto &stats : text->Stats()) {
             out << QStringLiteral(" stats %1 cands %2 items %3")
                        .arg(stats->TestNo())
                        .arg(stats->NoOfCands())
                        .arg(stats->Items().size());
+            for (const auto &item : stats->Items())
+                if (const auto *stem = dynamic_cast<const TEMItemStats *>(item.get())) {
+                    QStringList options;
+                    for (const auto &option : stem->Options())
+                        options << QStringLiteral("%1:%2").arg(option->OptionNo()).arg(option->ThisResp());
+                    out << QStringLiteral("  stem %1 options %2")
+                               .arg(stem->ItemNo())
+                               .arg(options.join(QLatin1Char(' ')));
+                }
+        }
     }
     return out.join(QLatin1Char('\n'));
+}
+
+// Two sittings' records of an extended matching question, each stem with options of its own.
+void AddStemStats(TQuestion &q)
+{
+    for (std::size_t k = 0; k < q.Texts().size(); ++k)
+        for (int test = 1; test <= 2; ++test) {
+            auto s = std::make_unique<TEMQnStats>();
+            s->SetTestNo(test);
+            s->SetNoOfCands(40 + test);
+            for (int i = 0; i < 3; ++i) {
+                auto stem = std::make_unique<TEMItemStats>();
+                stem->SetItemNo(i);
+                stem->SetCandCount(40);
+                for (int o = 0; o <= i; ++o) {
+                    auto option = std::make_unique<TEMOptionStats>();
+                    option->SetOptionNo(o);
+                    option->SetThisResp(10 * test + o);
+                    stem->Options().push_back(std::move(option));
+                }
+                s->Items().push_back(std::move(stem));
+            }
+            q.Text(int(k))->Stats().push_back(std::move(s));
+        }
 }
 
 class QuestionBatchLoad : public QuestionDbTest
@@ -132,6 +168,8 @@ protected:
                         item->Keywords().Add(QStringLiteral("opt"));
                     }
                 }
+                if (style == qsExtended)
+                    AddStemStats(*q);
                 InsertQuestion(*q);
                 (QuestionStyleTraits(style).Station ? fStations : fNumbers) << number;
                 Exec(QStringLiteral("INSERT INTO [dbo].[qnobjective] ([qnnumber], [qnversion], [itemnumber], "
@@ -185,6 +223,10 @@ TEST_P(QuestionBatchLoad, ManyQuestionsLoadAsEachAloneInStatementsThatDoNotGrowW
                 const QString described = Described(*question);
                 EXPECT_EQ(described, Described(one));
                 // The tree's nodes are in it as the question files them.
+                if (level == llAll && question->Style() == qsExtended) {
+                    EXPECT_TRUE(described.contains(QStringLiteral("stem 2 options 0:20 1:21 2:22")))
+                        << described.toStdString();
+                }
                 if (level == llAll && number == 3) {
                     EXPECT_TRUE(described.contains(QStringLiteral("[Anatomy,Hand,Bones]"))) << described.toStdString();
                     EXPECT_TRUE(described.contains(QStringLiteral("objective Scaphoid 2/100")))
@@ -219,6 +261,36 @@ TEST_P(QuestionBatchLoad, QuestionsOfSeveralBanksAreEachReadInPlaceUnderTheirOwn
     EXPECT_EQ(b.FullCategories().Count(), 1);
     EXPECT_EQ(b.FullCategories().Items(0)->Description(), QStringLiteral("Other bank"));
     EXPECT_FALSE(missing.IsLoaded());
+}
+
+TEST_P(QuestionBatchLoad, AWalkLoadingQuestionsOneAfterAnotherTakesThemFromSetsReadOnce)
+{
+    long long before = ExecutedStatementCount();
+    const auto together = TQuestionStore::LoadCurrent(QStringLiteral("BANKA"), fNumbers, llAll);
+    const long long inOne = ExecutedStatementCount() - before;
+    ASSERT_EQ(together.size(), std::size_t(fNumbers.size()));
+
+    TQuestionSets sets(llAll);
+    for (int number : fNumbers)
+        sets.Add(QStringLiteral("banka"), number);
+    sets.Add(QStringLiteral("BANKA"), 999);
+    before = ExecutedStatementCount();
+    for (int number : fNumbers) {
+        SCOPED_TRACE(number);
+        TQuestion walked;
+        ASSERT_TRUE(sets.Load(walked, QStringLiteral("BANKA"), number, llAll));
+        EXPECT_EQ(walked.Table(), nullptr);
+        EXPECT_EQ(Described(walked), Described(*together.at(number)));
+    }
+    EXPECT_LE(ExecutedStatementCount() - before, inOne) << "the walk reads what the load of all of them reads";
+
+    // What the sets do not hold is for the caller to read: not there, not named, another bank or level.
+    TQuestion other;
+    EXPECT_FALSE(sets.Load(other, QStringLiteral("BANKA"), 999, llAll));
+    EXPECT_FALSE(sets.Load(other, QStringLiteral("BANKA"), fStations.first(), llAll));
+    EXPECT_FALSE(sets.Load(other, QStringLiteral("BANKB"), 1, llAll));
+    EXPECT_FALSE(sets.Load(other, QStringLiteral("BANKA"), fNumbers.first(), llExamination));
+    EXPECT_FALSE(other.IsLoaded());
 }
 
 } // namespace
