@@ -190,6 +190,28 @@ QList<QSqlRecord> sp_cat_parent(const QSqlDatabase &db, const QString &bank, int
         {bank, catnumber});
 }
 
+QList<QSqlRecord> CategoryParentChain(const QHash<int, QSqlRecord> &categories, int catnumber)
+{
+    // As the recursive walk: each step joins the one row of the parent's number while it is active, never past
+    // the depth limit, and a category that is its own parent ends the chain.
+    const auto active = [&categories](int number) -> const QSqlRecord * {
+        const auto it = categories.constFind(number);
+        return it != categories.constEnd() && it->value(QStringLiteral("status")).toInt() == 1 ? &*it : nullptr;
+    };
+    QList<QSqlRecord> chain;
+    const QSqlRecord *at = active(catnumber);
+    for (int distance = 0; at; ++distance) {
+        chain << *at;
+        const int number = at->value(QStringLiteral("catnumber")).toInt();
+        const QVariant parentValue = at->value(QStringLiteral("parent"));
+        const int parent = parentValue.toInt();
+        if (distance >= MaxDepth || parentValue.isNull() || parent == number)
+            break;
+        at = active(parent);
+    }
+    return chain;
+}
+
 QList<QSqlRecord> sp_bankcat(const QSqlDatabase &db, const QString &bank, int catroot)
 {
     return KeptRows(

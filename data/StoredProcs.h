@@ -2,6 +2,7 @@
 // The table functions, the scalar function and the procedures of the schema. They are the program's own code
 // over plain SQL, so both backends give the same rows. Every value is bound; a failing statement raises
 // EDatabaseError, and the procedures undo their whole change before they raise.
+#include <QHash>
 #include <QList>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
@@ -23,6 +24,9 @@ QList<QSqlRecord> sp_cat(const QSqlDatabase &db, const QString &bank, int catnum
 // An active category and its active ancestors with every column of `cat` and `distance` (0 for the category
 // itself), ordered by distance; the chain stops at the first category that is not active.
 QList<QSqlRecord> sp_cat_parent(const QSqlDatabase &db, const QString &bank, int catnumber);
+// The same chain walked over one bank's `cat` rows held by the caller (by catnumber): the rows of the category and
+// its active ancestors as stored, nearest first, for loads that read the bank's tree once for many questions.
+QList<QSqlRecord> CategoryParentChain(const QHash<int, QSqlRecord> &categories, int catnumber);
 
 // Every active category below the category catroot (-1: below nothing, so the whole tree) with `bank`,
 // `catnumber`, `catlevel`, `catorder`, `parent`, `description` and `path` (the descriptions from the first level

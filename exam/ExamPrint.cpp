@@ -12,6 +12,7 @@
 #include "model/EMQuestion.h"
 #include "model/Item.h"
 #include "model/Question.h"
+#include "model/QuestionStore.h"
 #include "model/QuestionStyleFactory.h"
 #include "model/StyleVisitor.h"
 #include "model/exam/Exam.h"
@@ -235,6 +236,12 @@ void TExamVersionPrint::TWalk::Run(const TReportOptions &chosen)
     TExamQn qn(rows.get());
     qn.SetCurrentExam(&fExam);
     qn.SetExamNo(fExam.ExamNo());
+    // The version's bank questions are read in sets, a bank at a time, as the walk comes to them.
+    TQuestionSets sets(llAll);
+    for (rows->First(); !rows->Eof(); rows->Next())
+        sets.Add(rows->FieldByName(QStringLiteral("bankname"))->AsString(),
+                 rows->FieldByName(QStringLiteral("bankqnno"))->AsInteger());
+    qn.SetQuestionSets(&sets);
 
     fOptions.SequentialItems = fRequest.Forced == foVarel || fExam.Style() == qsSingleTF ||
                                (fOptions.ExamQnNo && fOptions.ExamVariableItems && fExam.ItemsPerQn() < 0);

@@ -1,5 +1,8 @@
 #include "model/BankRowsBatch.h"
 
+#include "model/BankTrees.h"
+#include "model/ItemListsBatch.h"
+
 #include "data/Recordset.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
@@ -29,6 +32,49 @@ TBankRowsBatch::TBankRowsBatch(const QString &bank, int version, const QList<int
 }
 
 TBankRowsBatch::~TBankRowsBatch() = default;
+
+TBankTrees &TBankRowsBatch::Trees()
+{
+    if (!fTrees)
+        fTrees = std::make_unique<TBankTrees>(fBank);
+    return *fTrees;
+}
+
+TItemListsBatch &TBankRowsBatch::Lists(int number)
+{
+    if (!fListsRead) {
+        fLists = TItemListsBatch::ReadMany(fBank, fVersion, fNumbers, &Trees());
+        fListsRead = true;
+    }
+    auto &lists = fLists[number];
+    // Not a covered question: its own lists, read when asked.
+    if (!lists)
+        lists = std::make_unique<TItemListsBatch>(fBank, number, fVersion);
+    return *lists;
+}
+
+const QList<TBankRowsBatch::TObjectiveLink> &TBankRowsBatch::Objectives(int number)
+{
+    if (!fObjectivesRead && !fNumbers.isEmpty()) {
+        const QSqlDatabase &db = MainConnection();
+        QSqlQuery q = ExecKeptSql(db,
+                                  QStringLiteral("SELECT [qnnumber], [courseref], [objlevel], [objnumber] FROM "
+                                                 "[dbo].[qnobjective] WHERE [qnversion] = :v AND [bank] = :b AND "
+                                                 "[itemnumber] = -1 AND [qnnumber] IN (%1) ORDER BY [qnnumber], "
+                                                 "[qnversion], [courseref], [objlevel]")
+                                      .arg(NumberListSelect(db, QStringLiteral(":ns"))),
+                                  {{QStringLiteral(":v"), fVersion},
+                                   {QStringLiteral(":b"), fBank},
+                                   {QStringLiteral(":ns"), NumberListValue(fNumbers)}});
+        while (q.next())
+            fObjectives[q.value(0).toInt()].append({q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt()});
+        q.finish();
+    }
+    fObjectivesRead = true;
+    static const QList<TObjectiveLink> none;
+    const auto it = fObjectives.constFind(number);
+    return it == fObjectives.constEnd() ? none : *it;
+}
 
 bool TBankRowsBatch::Covers(const QString &bank, int number, int version) const
 {

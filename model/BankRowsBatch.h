@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 
+class TBankTrees;
+class TItemListsBatch;
 class TRecordset;
 
 class TBankRowsBatch
@@ -29,6 +31,19 @@ public:
     // order come from one statement, run at the first call. The recordset is the question's until another
     // question asks for the same rows: the questions are loaded one at a time.
     TRecordset &Rows(const QString &table, const QString &condition, const QString &order, int number);
+    // The categories, keywords and links of a covered question and its options, every covered question's read in
+    // one statement at the first call.
+    TItemListsBatch &Lists(int number);
+    // A covered question's own objective rows (course, level, objective number) in stored order, every covered
+    // question's read in one statement at the first call.
+    struct TObjectiveLink {
+        int CourseRef = 0;
+        int Level = 0;
+        int Objective = 0;
+    };
+    const QList<TObjectiveLink> &Objectives(int number);
+    // The bank's category and objective trees, read once for every question of the batch.
+    TBankTrees &Trees();
 
 private:
     struct TTableRows;
@@ -38,4 +53,9 @@ private:
     QList<int> fNumbers;
     QHash<int, bool> fCovered;
     std::map<QString, std::unique_ptr<TTableRows>> fTables;
+    std::unique_ptr<TBankTrees> fTrees;
+    std::map<int, std::unique_ptr<TItemListsBatch>> fLists;
+    bool fListsRead = false;
+    QHash<int, QList<TObjectiveLink>> fObjectives;
+    bool fObjectivesRead = false;
 };

@@ -38,6 +38,8 @@ public:
     // Number 1 or more: loads that category. Number 0 or less: loads the bank's whole tree into Categories and
     // gives False.
     bool LoadFromDatabase(const QSqlDatabase &connection, const QString &bank, int number);
+    // The category from its stored row (every column of cat), as LoadFromDatabase reads it.
+    void LoadFromRecord(const QSqlRecord &record);
     int GetNextNumber(const QString &bank);
     // The number of the category with that path, creating the missing levels below the root; -1 when none.
     int FindAddCategoryFromString(const QString &bank, TovDataset *dataset, const QString &path);
@@ -63,7 +65,6 @@ public:
 
 private:
     void Bind(TovDataset *dataset) { fTable = dataset; }
-    void LoadFromRecord(const QSqlRecord &record);
 
     QString fBank;
     TStringListOf<TCategory> fCategories{true};

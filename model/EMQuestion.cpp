@@ -386,7 +386,10 @@ bool TEMQuestion::PartialLoadFromFile(TRecordset *table, const QString &bankName
                 stem->SetBankName(bankName);
                 if (full || lvl >= 6) {
                     stem->SetVersionRows(shared);
+                    // The stems' lists come with the question's, read once for all of them.
+                    stem->SetListsBatch(fLoadRows ? fLoadRows->Lists : nullptr);
                     const bool ok = full ? stem->LoadFromFile(&rs) : stem->PartialLoadFromFile(&rs, level);
+                    stem->SetListsBatch(nullptr);
                     stem->SetVersionRows(nullptr);
                     stem->SetTable(nullptr);
                     if (!ok)

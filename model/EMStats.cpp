@@ -3,6 +3,7 @@
 
 #include "data/dmTHADOData.h"
 #include "model/Objective.h"
+#include "model/StatsRowsBatch.h"
 #include "model/StyleColumns.h"
 #include "model/StyleRows.h"
 #include "util/StringUtils.h"
@@ -136,6 +137,24 @@ bool TEMItemStats::LoadFromFile()
         return false;
     try {
         fOptions.clear();
+        if (fRowsBatch) {
+            // The options of every stem and test of the version were read together.
+            static const QString table = QStringLiteral("emopst"), order = QStringLiteral("[id]");
+            TRecordset &rs = fRowsBatch->Rows(table, order);
+            for (int row : fRowsBatch->RowsOfTest(table, order, fTestNo)) {
+                rs.SetRecNo(row);
+                if (rs.FieldByName(QStringLiteral("itemnumber"))->AsInteger() != fItemNo ||
+                    !TStatsRowsBatch::Below(rs, fTestNo, fSubject, fFilter))
+                    continue;
+                auto option = std::make_unique<TEMOptionStats>();
+                const bool ok = LoadFromRow(*option, rs);
+                option->SetTable(nullptr);
+                if (!ok)
+                    return false;
+                fOptions.push_back(std::move(option));
+            }
+            return true;
+        }
         TSqlParams params;
         const QString where = OptionRowsWhere(*this, params);
         TRecordset rs;

@@ -1,4 +1,5 @@
 #include "model/Item.h"
+#include "model/BankTrees.h"
 #include "model/ItemListsBatch.h"
 #include "model/ModelError.h"
 #include "model/StyleRows.h"
@@ -202,8 +203,17 @@ void AddFullCategory(TStringListOf<TCategory> &list, const QString &bank, int nu
             return;
         }
     auto category = std::make_unique<TCategory>();
-    category->LoadFromDatabase(MainConnection(), bank, number);
-    const QStringList hierarchy = CategoryHierarchy(bank, number);
+    QStringList hierarchy;
+    // A load of many questions has the bank's tree at hand; number 0 is no node of it.
+    if (TBankTrees *trees = kept ? kept->Trees() : nullptr; trees && number >= 1 && trees->IsOf(bank)) {
+        if (const QSqlRecord *row = trees->Category(number))
+            category->LoadFromRecord(*row);
+        for (const QSqlRecord &r : trees->CategoryChain(number))
+            hierarchy.prepend(r.value(QStringLiteral("description")).toString());
+    } else {
+        category->LoadFromDatabase(MainConnection(), bank, number);
+        hierarchy = CategoryHierarchy(bank, number);
+    }
     for (const QString &name : hierarchy)
         category->Hierarchy().Add(name);
     const QString path = hierarchy.join(QLatin1Char('\\'));

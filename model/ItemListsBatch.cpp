@@ -35,21 +35,65 @@ void TItemListsBatch::Read()
                        "AND [qnversion1] = :v AND [bank] = :b "
                        "ORDER BY [kind], [id]"),
         {{QStringLiteral(":n"), fNumber}, {QStringLiteral(":v"), fVersion}, {QStringLiteral(":b"), fBank}});
-    while (q.next()) {
-        switch (q.value(0).toInt()) {
-        case 0:
-            fCategories[q.value(1).toInt()].append(QString::number(q.value(2).toInt()));
-            break;
-        case 1:
-            fKeywords[q.value(1).toInt()].append(q.value(3).toString());
-            break;
-        default:
-            fLinks.append({q.value(1).toInt(), q.value(2).toInt()});
-            break;
-        }
-    }
+    while (q.next())
+        Add(q.value(0).toInt(), q.value(1).toInt(), q.value(2), q.value(3).toString());
     q.finish();
     fRead = true;
+}
+
+void TItemListsBatch::Add(int kind, int n1, const QVariant &n2, const QString &word)
+{
+    switch (kind) {
+    case 0:
+        fCategories[n1].append(QString::number(n2.toInt()));
+        break;
+    case 1:
+        fKeywords[n1].append(word);
+        break;
+    default:
+        fLinks.append({n1, n2.toInt()});
+        break;
+    }
+}
+
+std::map<int, std::unique_ptr<TItemListsBatch>> TItemListsBatch::ReadMany(const QString &bank, int version,
+                                                                          const QList<int> &numbers, TBankTrees *trees)
+{
+    std::map<int, std::unique_ptr<TItemListsBatch>> all;
+    for (int number : numbers) {
+        auto &lists = all[number];
+        if (lists)
+            continue;
+        lists = std::make_unique<TItemListsBatch>(bank, number, version);
+        lists->fRead = true;
+        lists->fTrees = trees;
+    }
+    if (all.empty())
+        return all;
+    const QSqlDatabase &db = MainConnection();
+    const QString in = NumberListSelect(db, QStringLiteral(":ns"));
+    // In the order each question's own statement gives them: by table, then as stored.
+    QSqlQuery q = ExecKeptSql(
+        db,
+        QStringLiteral("SELECT 0 AS [kind], [qnnumber] AS [q], [itemnumber] AS [n1], [catnumber] AS [n2], NULL AS "
+                       "[word], [id] FROM [dbo].[qncat] WHERE [qnversion] = :v AND [bank] = :b AND [qnnumber] IN "
+                       "(%1) "
+                       "UNION ALL SELECT 1, [qnnumber], [itemnumber], NULL, [keyword], [id] FROM [dbo].[kwd] WHERE "
+                       "[qnversion] = :v AND [bank] = :b AND [qnnumber] IN (%1) "
+                       "UNION ALL SELECT 2, [qnnumber1], [qnnumber2], [link], NULL, [id] FROM [dbo].[qnqn] WHERE "
+                       "[qnversion1] = :v AND [bank] = :b AND [qnnumber1] IN (%1) "
+                       "ORDER BY [kind], [id]")
+            .arg(in),
+        {{QStringLiteral(":v"), version},
+         {QStringLiteral(":b"), bank},
+         {QStringLiteral(":ns"), NumberListValue(numbers)}});
+    while (q.next()) {
+        const auto it = all.find(q.value(1).toInt());
+        if (it != all.end())
+            it->second->Add(q.value(0).toInt(), q.value(2).toInt(), q.value(3), q.value(4).toString());
+    }
+    q.finish();
+    return all;
 }
 
 namespace

@@ -6,10 +6,12 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <map>
 #include <memory>
 #include <utility>
 
+class TBankTrees;
 class TCategory;
 
 class TItemListsBatch
@@ -17,6 +19,11 @@ class TItemListsBatch
 public:
     TItemListsBatch(const QString &bank, int number, int version);
     ~TItemListsBatch();
+    // The lists of many questions of one bank and version, read in one statement for all of them, each question's
+    // as its own batch would read them; a question with no rows gets empty lists. Their categories are looked up
+    // in trees, which outlives them.
+    static std::map<int, std::unique_ptr<TItemListsBatch>> ReadMany(const QString &bank, int version,
+                                                                    const QList<int> &numbers, TBankTrees *trees);
     // Every list stays empty and nothing is read: for a load that keys on answers alone.
     void LeaveUnread() { fRead = true; }
     // Whether an option or question with this key belongs to the version the batch reads.
@@ -32,14 +39,19 @@ public:
     // hierarchy), kept for the others of the same load; nullptr before.
     const std::pair<QString, std::unique_ptr<TCategory>> *KeptCategory(int number) const;
     void KeepCategory(int number, const QString &path, std::unique_ptr<TCategory> category);
+    // The bank's trees that answer the category look-ups of a load of many questions; nullptr for a question read
+    // on its own.
+    TBankTrees *Trees() const { return fTrees; }
 
 private:
     void Read();
+    void Add(int kind, int n1, const QVariant &n2, const QString &word);
 
     QString fBank;
     int fNumber;
     int fVersion;
     bool fRead = false;
+    TBankTrees *fTrees = nullptr;
     QHash<int, QStringList> fCategories;
     QHash<int, QStringList> fKeywords;
     QList<QPair<int, int>> fLinks;

@@ -213,7 +213,9 @@ bool TQnStats::LoadItemRows(const QString &table, const QString &order,
             if (!TStatsRowsBatch::Below(rs, fTestNo, fSubject, fFilter))
                 continue;
             auto object = make();
+            object->SetRowsBatch(fRowsBatch);
             const bool ok = stylerows::LoadFromRow(*object, rs);
+            object->SetRowsBatch(nullptr);
             object->SetTable(nullptr);
             if (!ok)
                 return false;

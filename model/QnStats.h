@@ -75,8 +75,12 @@ public:
     void SetTestNo(int v) { fTestNo = v; }
     int Version() const { return fVersion; }
     void SetVersion(int v) { fVersion = v; }
+    // The version's rows read for all its records at once, which a record's rows below it come from while it
+    // loads; nullptr for a record that reads its own.
+    void SetRowsBatch(TStatsRowsBatch *batch) { fRowsBatch = batch; }
 
 protected:
+    TStatsRowsBatch *fRowsBatch = nullptr;
     // The columns of the record's table; a style's record lists its own after these.
     virtual void Columns(TStyleColumns &c);
 

@@ -9,6 +9,7 @@
 #include "data/dmTHADOData.h"
 #include "model/BankRows.h"
 #include "model/BankRowsBatch.h"
+#include "model/BankTrees.h"
 #include "model/CategoryStore.h"
 #include "model/ItemListsBatch.h"
 #include "model/Objective.h"
@@ -184,48 +185,60 @@ bool TQuestion::LoadLinks(TItemListsBatch *lists)
     }
 }
 
-bool TQuestion::LoadObjectives()
+bool TQuestion::LoadObjectives(TBankRowsBatch *batch)
 {
     if (!Defaults->ObjectivesTable)
         return true;
     try {
         ClearList(fObjectives);
         QSqlDatabase &db = MainConnection();
-        QSqlQuery q = ExecKeptSql(db,
-                                  QStringLiteral("SELECT [courseref], [objlevel], [objnumber] FROM [dbo].[qnobjective] "
-                                                 "WHERE [qnnumber] = :n AND [qnversion] = :v AND [bank] = :b AND "
-                                                 "[itemnumber] = -1 ORDER BY [qnnumber], [qnversion], [courseref], "
-                                                 "[objlevel]"),
-                                  QuestionKey(fBankName, fNumber, fVersion));
-        // Read to the end first: the server connection holds one result at a time.
-        std::vector<std::array<int, 3>> rows;
-        while (q.next())
-            rows.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt()});
-        q.finish();
+        std::vector<TBankRowsBatch::TObjectiveLink> rows;
+        if (batch) {
+            const auto &links = batch->Objectives(fNumber);
+            rows.assign(links.begin(), links.end());
+        } else {
+            QSqlQuery q = ExecKeptSql(db,
+                                      QStringLiteral("SELECT [courseref], [objlevel], [objnumber] FROM "
+                                                     "[dbo].[qnobjective] WHERE [qnnumber] = :n AND [qnversion] = :v "
+                                                     "AND [bank] = :b AND [itemnumber] = -1 ORDER BY [qnnumber], "
+                                                     "[qnversion], [courseref], [objlevel]"),
+                                      QuestionKey(fBankName, fNumber, fVersion));
+            // Read to the end first: the server connection holds one result at a time.
+            while (q.next())
+                rows.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt()});
+            q.finish();
+        }
         for (const auto &[courseRef, level, objNumber] : rows) {
-            QSqlQuery node = ExecKeptSql(
-                db,
-                QStringLiteral("SELECT [description], [parent], [percent], [deleted] FROM "
-                               "[dbo].[objective] WHERE [bank] = :b AND [objlevel] = :l AND "
-                               "[number] = :o"),
-                {{QStringLiteral(":b"), fBankName}, {QStringLiteral(":l"), level}, {QStringLiteral(":o"), objNumber}});
-            if (!node.next()) {
+            TBankTrees::TObjectiveNode found;
+            if (batch) {
+                const TBankTrees::TObjectiveNode *node = batch->Trees().Objective(level, objNumber);
+                if (!node)
+                    continue;
+                found = *node;
+            } else {
+                QSqlQuery node = ExecKeptSql(db,
+                                             QStringLiteral("SELECT [description], [parent], [percent], [deleted] FROM "
+                                                            "[dbo].[objective] WHERE [bank] = :b AND [objlevel] = :l "
+                                                            "AND [number] = :o"),
+                                             {{QStringLiteral(":b"), fBankName},
+                                              {QStringLiteral(":l"), level},
+                                              {QStringLiteral(":o"), objNumber}});
+                if (!node.next()) {
+                    node.finish();
+                    continue;
+                }
+                found = {node.value(0).toString(), node.value(1).toInt(), node.value(2).toFloat(),
+                         node.value(3).toString()};
                 node.finish();
-                continue;
             }
-            const QString description = node.value(0).toString();
-            const int parent = node.value(1).toInt();
-            const float percent = node.value(2).toFloat();
-            const QString deleted = node.value(3).toString();
-            node.finish();
             auto course = std::make_unique<TCourse>();
             course->SetBankName(fBankName);
             course->SetLevel(level);
             course->SetNumber(objNumber);
-            course->SetName(description);
-            course->SetParent(parent);
-            course->SetPercent(percent);
-            course->SetDeleted(CharColumnIsTrue(deleted));
+            course->SetName(found.Description);
+            course->SetParent(found.Parent);
+            course->SetPercent(found.Percent);
+            course->SetDeleted(CharColumnIsTrue(found.Deleted));
             if (level == 0) {
                 const QString name = course->Name();
                 fObjectives.AddObject(name, std::move(course));
@@ -280,11 +293,16 @@ bool TQuestion::PartialLoadFromFile(TRecordset *table, int level, TBankRowsBatch
                 // negative value.
                 fFlags = static_cast<std::uint32_t>(t.FieldByName(QStringLiteral("flags"))->AsInteger());
             }
-            if (lvl >= llTitle && lvl != llExamination && lvl != llAnswerKeys && !LoadObjectives())
+            // The rows of a load of many are this question's only when they cover it.
+            if (batch && !batch->Covers(fBankName, fNumber, fVersion))
+                batch = nullptr;
+            if (lvl >= llTitle && lvl != llExamination && lvl != llAnswerKeys && !LoadObjectives(batch))
                 result = false;
             if (lvl >= llCategories) {
-                // The question's lists and its options' are read together, once.
-                TItemListsBatch lists(fBankName.trimmed(), fNumber, fVersion);
+                // The question's lists and its options' are read together, once (with those of every question of
+                // a load of many).
+                TItemListsBatch own(fBankName.trimmed(), fNumber, fVersion);
+                TItemListsBatch &lists = batch && lvl != llAnswerKeys ? batch->Lists(fNumber) : own;
                 if (lvl == llAnswerKeys)
                     lists.LeaveUnread();
                 if (LevelReadsCategories(lvl) && !LoadCategories(&lists))
@@ -303,26 +321,24 @@ bool TQuestion::PartialLoadFromFile(TRecordset *table, int level, TBankRowsBatch
                     // A level that reads the texts' protocol columns reads every column of every language's row
                     // here, once; the others only the keys.
                     const bool wholeRows = stylerows::LevelReadsProtocolTexts(lvl);
-                    if (batch && !batch->Covers(fBankName, fNumber, fVersion))
-                        batch = nullptr;
-                    TRecordset own;
+                    TRecordset ownRows;
                     // Ordered by language, because the list index is the language the text is saved under.
                     static const QString byLanguage = QStringLiteral("[language]");
                     TRecordset &rows =
                         batch ? batch->Rows(baseTable, QuestionStyleTraits(fStyle).Station ? BankRowsOnly() : QString(),
                                             byLanguage, fNumber)
-                              : own;
+                              : ownRows;
                     if (!batch) {
-                        own.SetCommandType(cmdText);
-                        own.SetCommandText(QStringLiteral("SELECT %1 FROM [dbo].[%2] WHERE [bank] = :b AND "
-                                                          "[qnnumber] = :n AND [version] = :v%3 ORDER BY %4")
-                                               .arg(wholeRows ? QStringLiteral("*")
-                                                              : QStringLiteral("[qnnumber], [version], [language], "
-                                                                               "[bank]"),
-                                                    baseTable, OwnRowsOnly(fStyle), byLanguage));
-                        own.SetParams(QuestionKey(fBankName, fNumber, fVersion));
-                        own.SetUpdateTable(baseTable);
-                        own.Open();
+                        ownRows.SetCommandType(cmdText);
+                        ownRows.SetCommandText(QStringLiteral("SELECT %1 FROM [dbo].[%2] WHERE [bank] = :b AND "
+                                                              "[qnnumber] = :n AND [version] = :v%3 ORDER BY %4")
+                                                   .arg(wholeRows ? QStringLiteral("*")
+                                                                  : QStringLiteral("[qnnumber], [version], [language], "
+                                                                                   "[bank]"),
+                                                        baseTable, OwnRowsOnly(fStyle), byLanguage));
+                        ownRows.SetParams(QuestionKey(fBankName, fNumber, fVersion));
+                        ownRows.SetUpdateTable(baseTable);
+                        ownRows.Open();
                     }
                     // What every text reads of the version (items, statistics) is read once for all of them.
                     TStatsRowsBatch version(QString(), stylerows::VersionWhere(),

@@ -247,7 +247,8 @@ protected:
     void SaveCategories();
     void SaveKeywords();
     void SaveLinks();
-    bool LoadObjectives();
+    // From the rows and trees of a load of many questions when given them, else on its own.
+    bool LoadObjectives(TBankRowsBatch *batch = nullptr);
     void SaveObjectives();
     // The text of the current language (the Language setting).
     TBaseQuestion *CurrentText() const;

@@ -8,7 +8,10 @@
 #include "model/ModelError.h"
 #include "model/Question.h"
 
+#include <QHash>
 #include <QScopeGuard>
+
+#include <functional>
 
 std::unique_ptr<TRecordset> TQuestionStore::Row(const QString &bank, int number)
 {
@@ -28,30 +31,81 @@ bool TQuestionStore::Load(TQuestion &question, const QString &bank, int number, 
     return question.PartialLoadFromDatabase(bank, number, level, version);
 }
 
+namespace
+{
+
+// The rows of the questions of one bank and version, one statement per table for all of them, each row loaded
+// into the question target gives for its number (none: the row is passed over) and handed to done with whether
+// it loaded; the rows go with the call.
+void LoadRowsOf(const QString &bank, int version, const QList<int> &numbers, int level,
+                const std::function<TQuestion *(int number)> &target,
+                const std::function<void(TQuestion &question, bool loaded)> &done)
+{
+    if (numbers.isEmpty())
+        return;
+    TReadTransaction reads(MainConnection());
+    // Their texts' rows, lists, objectives and the bank's trees are read a table at a time for all of them.
+    TBankRowsBatch batch(bank, version, numbers, level);
+    TRecordset rows;
+    rows.SetCommandType(cmdText);
+    rows.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[qn] WHERE [bank] = :b AND [version] = :v AND [number] "
+                                       "IN (%1)")
+                            .arg(NumberListSelect(MainConnection(), QStringLiteral(":ns"))));
+    rows.SetParams({{QStringLiteral(":b"), bank.trimmed()},
+                    {QStringLiteral(":v"), version},
+                    {QStringLiteral(":ns"), NumberListValue(numbers)}});
+    rows.SetUpdateTable(QStringLiteral("qn"));
+    rows.Open();
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        TQuestion *question = target(rows.FieldByName(QStringLiteral("number"))->AsInteger());
+        if (!question)
+            continue;
+        const bool ok = question->PartialLoadFromFile(&rows, level, &batch);
+        // No question keeps the rows.
+        question->SetTable(nullptr);
+        done(*question, ok);
+    }
+}
+
+} // namespace
+
 std::map<int, std::shared_ptr<TQuestion>> TQuestionStore::LoadCurrent(const QString &bank, const QList<int> &numbers,
                                                                       int level)
 {
     std::map<int, std::shared_ptr<TQuestion>> loaded;
-    if (numbers.isEmpty())
-        return loaded;
-    TReadTransaction reads(MainConnection());
-    // Their texts' rows are read a table at a time for all of them.
-    TBankRowsBatch texts(bank, -1, numbers, level);
-    TRecordset rows;
-    rows.SetCommandType(cmdText);
-    rows.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[qn] WHERE [bank] = :b AND [version] = -1 AND [number] IN "
-                                       "(%1)")
-                            .arg(NumberListSelect(MainConnection(), QStringLiteral(":ns"))));
-    rows.SetParams({{QStringLiteral(":b"), bank.trimmed()}, {QStringLiteral(":ns"), NumberListValue(numbers)}});
-    rows.SetUpdateTable(QStringLiteral("qn"));
-    rows.Open();
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-        auto question = std::make_shared<TQuestion>();
-        const bool ok = question->PartialLoadFromFile(&rows, level, &texts);
-        // The rows go with this call: no question keeps them.
-        question->SetTable(nullptr);
-        if (ok)
-            loaded.emplace(question->Number(), std::move(question));
+    std::shared_ptr<TQuestion> current;
+    LoadRowsOf(
+        bank, -1, numbers, level,
+        [&](int) {
+            current = std::make_shared<TQuestion>();
+            return current.get();
+        },
+        [&](TQuestion &question, bool ok) {
+            if (ok)
+                loaded.emplace(question.Number(), std::move(current));
+        });
+    return loaded;
+}
+
+int TQuestionStore::LoadEach(const std::vector<TQuestion *> &questions, int level)
+{
+    // By bank (without case, as the column compares) and version, each question once.
+    std::map<std::pair<QString, int>, std::map<int, TQuestion *>> sets;
+    for (TQuestion *question : questions)
+        if (question)
+            sets[{question->BankName().trimmed().toUpper(), question->Version()}].emplace(question->Number(), question);
+    int loaded = 0;
+    for (const auto &[key, byNumber] : sets) {
+        QList<int> numbers;
+        for (const auto &entry : byNumber)
+            numbers << entry.first;
+        LoadRowsOf(
+            byNumber.begin()->second->BankName(), key.second, numbers, level,
+            [&byNumber](int number) {
+                const auto it = byNumber.find(number);
+                return it == byNumber.end() ? nullptr : it->second;
+            },
+            [&loaded](TQuestion &, bool ok) { loaded += ok ? 1 : 0; });
     }
     return loaded;
 }
@@ -124,4 +178,58 @@ int TQuestionStore::RemoveAbandoned(const QString &bank)
         ++removed;
     }
     return removed;
+}
+
+struct TQuestionSets::TBankSet {
+    QString Bank;
+    QList<int> Numbers;
+    std::unique_ptr<TBankRowsBatch> Batch;
+    TRecordset Rows;
+    QHash<int, int> RecNo;
+    bool Read = false;
+};
+
+TQuestionSets::TQuestionSets(int level) : fLevel(level) {}
+
+TQuestionSets::~TQuestionSets() = default;
+
+void TQuestionSets::Add(const QString &bank, int number)
+{
+    auto &set = fBanks[bank.trimmed().toUpper()];
+    if (!set) {
+        set = std::make_unique<TBankSet>();
+        set->Bank = bank.trimmed();
+    }
+    if (!set->Read && !set->Numbers.contains(number))
+        set->Numbers << number;
+}
+
+bool TQuestionSets::Load(TQuestion &question, const QString &bank, int number, int level)
+{
+    if (level != fLevel)
+        return false;
+    const auto found = fBanks.find(bank.trimmed().toUpper());
+    if (found == fBanks.end() || !found->second->Numbers.contains(number))
+        return false;
+    TBankSet &set = *found->second;
+    if (!set.Read) {
+        set.Read = true;
+        set.Batch = std::make_unique<TBankRowsBatch>(set.Bank, -1, set.Numbers, level);
+        set.Rows.SetCommandType(cmdText);
+        set.Rows.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[qn] WHERE [bank] = :b AND [version] = -1 AND "
+                                               "[number] IN (%1)")
+                                    .arg(NumberListSelect(MainConnection(), QStringLiteral(":ns"))));
+        set.Rows.SetParams({{QStringLiteral(":b"), set.Bank}, {QStringLiteral(":ns"), NumberListValue(set.Numbers)}});
+        set.Rows.SetUpdateTable(QStringLiteral("qn"));
+        set.Rows.Open();
+        for (set.Rows.First(); !set.Rows.Eof(); set.Rows.Next())
+            set.RecNo.insert(set.Rows.FieldByName(QStringLiteral("number"))->AsInteger(), set.Rows.RecNo());
+    }
+    const auto at = set.RecNo.constFind(number);
+    if (at == set.RecNo.constEnd())
+        return false;
+    set.Rows.SetRecNo(*at);
+    const bool ok = question.PartialLoadFromFile(&set.Rows, level, set.Batch.get());
+    question.SetTable(nullptr);
+    return ok;
 }

@@ -11,7 +11,9 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <vector>
 
+class TBankRowsBatch;
 class TQuestion;
 
 // How a write treats a row that is, or is not, there.
@@ -34,6 +36,10 @@ public:
     // by number.
     static std::map<int, std::shared_ptr<TQuestion>> LoadCurrent(const QString &bank, const QList<int> &numbers,
                                                                  int level);
+    // Reads each of these questions in place at the level, under the bank, number and version it holds, those of
+    // one bank and version one statement per table for all of them; gives how many were there and loaded. A
+    // question that is not there is left as it was.
+    static int LoadEach(const std::vector<TQuestion *> &questions, int level);
     // Writes the question at the level under its bank and number as the mode says; false when the mode wrote
     // nothing. A failed write throws, with nothing of it stored; EChangedByOther when the row was saved by someone
     // else since the question read it.
@@ -49,4 +55,27 @@ public:
     // Removes the header rows of new questions of the bank whose editor is gone without a save or a cancel (the
     // program ended while it was open): new rows whose edit lock nobody holds. Gives how many went.
     static int RemoveAbandoned(const QString &bank);
+};
+
+// The current versions of many questions, of one bank or several, for a walk that loads them one after another
+// (the print of an examination version): the first load of a bank's question reads the rows of all of that
+// bank's questions named, one statement per table, and every later load takes its rows from them, as a load
+// of its own would read them.
+class TQuestionSets
+{
+public:
+    explicit TQuestionSets(int level);
+    ~TQuestionSets();
+    TQuestionSets(const TQuestionSets &) = delete;
+    TQuestionSets &operator=(const TQuestionSets &) = delete;
+
+    void Add(const QString &bank, int number);
+    // Loads the question's current version from the sets; false when they do not hold it (not named, another
+    // level, or not stored), for the caller to read it on its own.
+    bool Load(TQuestion &question, const QString &bank, int number, int level);
+
+private:
+    struct TBankSet;
+    int fLevel;
+    std::map<QString, std::unique_ptr<TBankSet>> fBanks;
 };

@@ -10,12 +10,14 @@
 #include "bench/common/GeneratedBank.h"
 #include "data/Defaults.h"
 #include "data/Recordset.h"
+#include "data/SqlDialect.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
 #include "document/RtfToHtml.h"
 #include "exchange/qti/Importer.h"
 #include "exchange/qti/PackageWriter.h"
 #include "model/Question.h"
+#include "model/QuestionStore.h"
 #include "util/DateTime.h"
 
 #include <QApplication>
@@ -28,6 +30,7 @@
 
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -69,6 +72,26 @@ std::vector<std::unique_ptr<TQuestion>> LoadAll(const QString &bank, const QList
     return all;
 }
 
+// The questions as the export is handed them, not yet read: the writer reads them in sets.
+std::vector<std::unique_ptr<TQuestion>> Unread(const QString &bank, const QList<int> &numbers)
+{
+    std::vector<std::unique_ptr<TQuestion>> all;
+    for (int n : numbers)
+        all.push_back(std::make_unique<TQuestion>(bank, -1, n));
+    return all;
+}
+
+// The same questions read in sets, a statement per table for all of them, as the export reads them.
+std::vector<std::unique_ptr<TQuestion>> LoadInSets(const QString &bank, const QList<int> &numbers)
+{
+    std::vector<std::unique_ptr<TQuestion>> all = Unread(bank, numbers);
+    std::vector<TQuestion *> each;
+    for (auto &q : all)
+        each.push_back(q.get());
+    TQuestionStore::LoadEach(each, llAll);
+    return all;
+}
+
 QTemporaryDir &Folder()
 {
     static QTemporaryDir dir(BenchFolderTemplate());
@@ -97,7 +120,8 @@ void BM_SaveBank(benchmark::State &state, const QString &bank)
 
 // The export loads the questions and writes them: each round times a load alone and then the export, one after
 // the other, so that both meet the same machine, and the median of the rounds' ratios (x_load, goal 1.5 at most)
-// shows what the writing costs beside the load.
+// shows what the writing costs beside the load. The export is handed the questions unread and reads them in sets,
+// as the load alone does; statements counts the export's statements.
 void BM_ExportBank(benchmark::State &state, const QString &bank)
 {
     const QList<int> numbers = Numbers(bank);
@@ -113,11 +137,17 @@ void BM_ExportBank(benchmark::State &state, const QString &bank)
     for (auto _ : state) {
         state.PauseTiming();
         const auto loadStart = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(LoadAll(bank, numbers).size());
+        benchmark::DoNotOptimize(LoadInSets(bank, numbers).size());
         const std::chrono::duration<double> load = std::chrono::steady_clock::now() - loadStart;
         state.ResumeTiming();
+        const long long statementsBefore = ExecutedStatementCount();
+        // Where the export's statements go, the most run first, when asked.
+        std::map<QString, long long> profile;
+        const bool profiling = qEnvironmentVariableIsSet("TOLLHAVEN_BENCH_PROFILE");
+        if (profiling)
+            SetStatementProfile(&profile);
         const auto start = std::chrono::steady_clock::now();
-        auto all = LoadAll(bank, numbers);
+        auto all = Unread(bank, numbers);
         std::vector<TQTIExportEntry> entries;
         for (auto &q : all)
             entries.push_back({q.get(), bank});
@@ -129,6 +159,16 @@ void BM_ExportBank(benchmark::State &state, const QString &bank)
             return;
         }
         const std::chrono::duration<double> exported = std::chrono::steady_clock::now() - start;
+        state.counters["statements"] = double(ExecutedStatementCount() - statementsBefore);
+        if (profiling) {
+            SetStatementProfile(nullptr);
+            std::vector<std::pair<long long, QString>> most;
+            for (const auto &[sql, count] : profile)
+                most.push_back({count, sql});
+            std::sort(most.rbegin(), most.rend());
+            for (std::size_t i = 0; i < most.size() && i < 12; ++i)
+                std::cerr << most[i].first << " x " << most[i].second.left(200).toStdString() << "\n";
+        }
         loads.push_back(load.count());
         exports.push_back(exported.count());
         ratios.push_back(exported.count() / load.count());

@@ -14,9 +14,11 @@
 #include "exchange/qti/XmlWriter.h"
 #include "model/Category.h"
 #include "model/ChangeRec.h"
+#include "model/DisplayQuestion.h"
 #include "model/EMQuestion.h"
 #include "model/MTFQuestion.h"
 #include "model/Question.h"
+#include "model/QuestionStore.h"
 #include "model/QuestionStyleFactory.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
@@ -1241,6 +1243,15 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
     TQTIHtmlConversions conversions;
     fConversions = &conversions;
     TScopeExit stopConversions([this] { fConversions = nullptr; });
+    {
+        // The questions not yet read are read together, a bank at a time, instead of one round of statements
+        // each; a list's own entries, which take their selected items in their own load, are read as before.
+        std::vector<TQuestion *> unread;
+        for (const TQTIExportEntry &entry : questions)
+            if (entry.Question && !entry.Question->IsLoaded() && !dynamic_cast<TDisplayQuestion *>(entry.Question))
+                unread.push_back(entry.Question);
+        TQuestionStore::LoadEach(unread, llAll);
+    }
     for (size_t c = 0; c < questions.size(); ++c) {
         const TQTIExportEntry &entry = questions[c];
         TQuestion *q = entry.Question;

@@ -367,7 +367,8 @@ bool TExamQn::GetPartialQn(TQuestion *question, int level)
         return false;
     if (fItemList.Count() > 0)
         question->SetItemList(&fItemList);
-    const bool loaded = question->PartialLoadFromDatabase(fBankName, fBankQnNo, level, -1);
+    const bool loaded = (fSets && fSets->Load(*question, fBankName, fBankQnNo, level)) ||
+                        question->PartialLoadFromDatabase(fBankName, fBankQnNo, level, -1);
     question->SetItemList(nullptr);
     if (!loaded)
         return false;

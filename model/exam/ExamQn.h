@@ -19,6 +19,7 @@ class TExam;
 class TQnStats;
 class TQTIStringList;
 class TQuestion;
+class TQuestionSets;
 class TRecordset;
 struct TReportOptions;
 
@@ -58,6 +59,9 @@ public:
     // defaults. False when the bank or the question is gone.
     bool GetPartialQn(TQuestion *question, int level);
     bool GetFullQn(TQuestion *question);
+    // The sets the bank questions are read from when they hold them (a walk through a version's questions), or
+    // nullptr; they outlive their use here.
+    void SetQuestionSets(TQuestionSets *sets) { fSets = sets; }
     // The question's items (one per stem of an extended-matching question) in the web delivery product's QTI
     // file, its feedback into the feedback list; pictures go beside the options' file and are added to files.
     // The bank question is loaded unless given loaded. Styles without a choice of answers write nothing.
@@ -145,6 +149,7 @@ private:
     TCustomBank *fCurrentBank = nullptr;
     std::unique_ptr<TCustomBank> fOwnBank;
     std::unique_ptr<TQuestion> fLightQuestion;
+    TQuestionSets *fSets = nullptr;
     std::int32_t fExamNo = 0;
     std::int32_t fExamQnNo = 0;
     std::int32_t fVersion = -1;
