@@ -118,9 +118,11 @@ QString BuiltInCode(int id)
 namespace
 {
 
+// Fifteen significant digits, as a spreadsheet's General shows a number: =1/3 reads 0.333333333333333, not the
+// sixteen digits that would tell the binary value apart.
 QString General(double value)
 {
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    return QString::number(value, 'g', 15);
 }
 
 // The sections of a code, split at the semicolons that stand outside quotes, escapes and brackets.

@@ -265,6 +265,11 @@ TEST(SheetReader, ANumberReadsAsItsFormatShowsIt)
         {150, "[>=100]\"big\";\"small\"", "big"},
         {5, "[>=100]\"big\";\"small\"", "small"},
         {3.5, "General", "3.5"},
+        // General shows 15 significant digits, as the spreadsheet does (=1/3, =2/3, =0.1+0.2).
+        {1.0 / 3, "General", "0.333333333333333"},
+        {2.0 / 3, "", "0.666666666666667"},
+        {0.1 + 0.2, "General", "0.3"},
+        {123456789012.5, "General", "123456789012.5"},
         {12.5, "[Red]0.00", "12.50"},
         {-0.001, "0.00", "0.00"},
         {7, "0.0#", "7.0"},
