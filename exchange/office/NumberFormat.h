@@ -27,4 +27,8 @@ QString BuiltInCode(int id);
 // without a format reads.
 QString NumberText(double value, const QString &code);
 
+// A text cell as the code's text section shows it ("\"Ref \"@" gives "Ref " and the text); the text itself where
+// the code has no text section.
+QString TextWithFormat(const QString &text, const QString &code);
+
 } // namespace sheetformat

@@ -290,6 +290,31 @@ TEST(SheetReader, ANumberReadsAsItsFormatShowsIt)
     }
 }
 
+// A text cell shows through its format's text section (the fourth, or the one section holding "@"); other codes
+// leave it as typed.
+TEST(SheetReader, ATextReadsAsItsFormatsTextSectionShowsIt)
+{
+    const struct {
+        const char *code, *text;
+    } cases[] = {
+        {"\"Ref \"@", "Ref abc"},
+        {"0.00;-0.00;0;\"<\"@\">\"", "<abc>"},
+        {"@\" units\"", "abc units"},
+        {"0;-0;0;\"n/a\"", "n/a"},
+        {"0.00", "abc"},
+        {"0.00;-0.00", "abc"},
+        {"General", "abc"},
+        {"", "abc"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        TSheetCells cells;
+        cells.Set(0, 0, QStringLiteral("abc"));
+        cells.SetNumberFormat(0, 0, QString::fromUtf8(c.code));
+        EXPECT_EQ(cells.Text(0, 0), QString::fromUtf8(c.text));
+    }
+}
+
 // A damaged .xls from which freexl reads only a part without an error (one byte of large-libreoffice.xls changed
 // where a record's length is kept) says so, by the rows its sheet should have or by its records stopping short.
 TEST(SheetReader, AnXlsReadInPartSaysItIsDamaged)
