@@ -352,10 +352,18 @@ void TfrmCategoryChild::GetCategories()
 
 void TfrmCategoryChild::ReloadExpanded(int category)
 {
+    // The tree is read again for the categories an import made, and opened out as it was (with the path to the
+    // category shown): opening all of it would move the rows under the pointer.
+    TTreeState state = TreeState();
     const bool wasLoading = fLoading;
     fLoading = true;
     GetCategories();
-    tvwCategories->expandAll();
+    state.Current = category;
+    if (QTreeWidgetItem *shown = NodeOfCategory(category))
+        for (QTreeWidgetItem *n = shown->parent(); n; n = n->parent())
+            if (const TCategory *c = CategoryOf(n))
+                state.Expanded.insert(c->Number());
+    ApplyTreeState(state);
     fLoading = wasLoading;
     QTreeWidgetItem *node = NodeOfCategory(category);
     if (!node && tvwCategories->topLevelItemCount() > 0)

@@ -56,8 +56,8 @@ public:
     void SetSharedActions(const QList<QAction *> &actions);
 
     void GetCategories();
-    // The tree read again and opened out, without the list following each step, then the category selected
-    // (the first node when there is no such category).
+    // The tree read again, opened out as it was and on the path to the category, without the list following each
+    // step, then the category selected (the first node when there is no such category).
     void ReloadExpanded(int category);
     // Writes the tree when it has changed; problems are shown together and keep the tree marked changed.
     void SaveCategories();

@@ -54,6 +54,10 @@ struct TQuestionExportRequest {
     // A station is among them: the window exports a station examination.
     bool OsceExam = false;
     bool MultipleQuestions = false;
+    // The opener's print writes several questions' CSV, one file per style.
+    bool CsvOfSeveral = false;
+    // Why QTI cannot take the questions (a question of a style it has no form for); empty while it can.
+    QString NoQTIReason;
     // The opener holds every listed question's lock until the export window has closed.
     bool LocksHeld = false;
     std::vector<TQuestion *> QuestionList; // the view's entries, in list order

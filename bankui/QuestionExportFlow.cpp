@@ -44,7 +44,7 @@ TQuestionExportResult RunQuestionExport(const QList<TDisplayQuestion *> &entries
     }
     status(QString());
     if (!result.Stopped && !request.QuestionList.empty()) {
-        if (!request.AllowQTI && request.QuestionList.size() > 1) {
+        if (!request.AllowQTI && request.QuestionList.size() > 1 && !flow.OpenMixed) {
             prompts.Tell(flow.MixedText, TPromptKind::Warning);
         } else {
             request.MultipleQuestions = request.QuestionList.size() > 1;

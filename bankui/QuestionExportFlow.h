@@ -25,6 +25,9 @@ struct TQuestionExportFlow {
     TPromptKind ContinueKind = TPromptKind::Warning;
     // The warning that ends an export of several questions that cannot all go to QTI.
     QString MixedText;
+    // Such an export still opens the window, which offers the outputs that take every style and says why QTI
+    // does not.
+    bool OpenMixed = false;
     // Takes a locked entry into the request: loads it as the window needs it and narrows what the request allows.
     std::function<void(TDisplayQuestion &entry, TQuestionExportRequest &request)> Take;
     // After the window's OK, while every question is still locked.

@@ -222,8 +222,8 @@ void TQuestionViewPrint::ImportQuestions()
         pane->SaveCategories();
     if (!HigherWindows().ImportQuestions(fView))
         return;
-    // The list and the pane again; the import may have made categories, so the whole tree is opened out on
-    // the view's category (after the refresh, which would close it again).
+    // The list and the pane again; the import may have made categories, so the tree is read again and opened
+    // out to the view's category, the rest as it was.
     fView.RefreshData(nullptr);
     if (pane)
         pane->ReloadExpanded(fView.CurrentCategory());

@@ -1,6 +1,7 @@
 #include "document/OvRichEdit.h"
 
 #include "document/HTMLImage.h"
+#include "document/PrintSpool.h"
 #include "document/PrinterRegistry.h"
 #include "document/QuestionExport.h"
 #include "document/RichEditPreview.h"
@@ -723,5 +724,6 @@ void InstallRichEditPrinting()
 {
     InstallRtfToHtml();
     InstallQuestionExport();
+    InstallTextLinesPrinting();
     TOvRichEditPreview::RemoveStaleFiles();
 }

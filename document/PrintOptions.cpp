@@ -251,6 +251,7 @@ void TfrmPrintOptions::BuildForm()
     btnOK = onLeft.Button(QStringLiteral("btnOK"), QStringLiteral("&OK"));
     btnOK->setDefault(true);
     btnCancel = onLeft.Button(QStringLiteral("btnCancel"), QStringLiteral("&Cancel"));
+    btnCancel->setProperty("cancelButton", true);
     btnHelp = onLeft.Button(QStringLiteral("btnHelp"), QStringLiteral("&Help"));
     buttons->addWidget(btnAll, 0, 0);
     buttons->addWidget(btnNone, 0, 1);

@@ -58,6 +58,7 @@ public:
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOK"));
         buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
+        buttons->button(QDialogButtonBox::Cancel)->setProperty("cancelButton", true);
         connect(buttons, &QDialogButtonBox::accepted, this, [this] { done(mrOK); });
         connect(buttons, &QDialogButtonBox::rejected, this, [this] { done(mrCancel); });
         grid->addWidget(buttons, 2, 0, 1, 4);
@@ -173,6 +174,7 @@ TfrmPrintSetup::TfrmPrintSetup(QWidget *owner) : TfrmBaseDialog(owner), rpsGener
     btnCancel = TFormBuilder(pnlOKCancel)
                     .Button(QStringLiteral("btnCancel"), QStringLiteral("Cancel"), TFormBuilder::adOnFocus);
     btnCancel->setAutoDefault(false);
+    btnCancel->setProperty("cancelButton", true);
     okCancel->addWidget(btnOK);
     okCancel->addWidget(btnCancel);
     buttons->addWidget(pnlOKCancel);

@@ -1,16 +1,25 @@
 #include "document/PrintSpool.h"
 
 #include "document/PrinterRegistry.h"
+#include "document/RichPaging.h"
 #include "shell/DialogService.h"
 #include "shell/PrintDialog.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QPageRanges>
+#include "shell/PrintString.h"
+#include "shell/UIHelpers.h"
+#include "shell/ViewFile.h"
+#include "util/StringList.h"
+
+#include <QFile>
+#include <QFont>
 #include <QPrintDialog>
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryDir>
 
 #include <cups/cups.h>
 
@@ -116,4 +125,89 @@ bool ChoosePrint(QWidget *owner, int pageCount, int currentPage, QPageLayout::Or
         choice.From = choice.To = currentPage;
     }
     return true;
+}
+
+namespace
+{
+
+// The margins (inches) and spacing the text viewer has always printed its lines with.
+int PrintLinesOn(QPrinter &printer, const TStringList &lines, const QFont &font, bool measureOnly)
+{
+    return PrintString(lines, font, measureOnly, 0.75, 0.5, 0.75, 1.0, 6, nullptr, nullptr, printer);
+}
+
+TStringList LinesFrom(const TStringList &lines, int first, int count)
+{
+    TStringList part;
+    for (int i = first; i < std::min(lines.Count(), first + count); ++i)
+        part.Add(lines[i]);
+    return part;
+}
+
+void Tell(QWidget *owner, const QString &text, TMsgDlgType type)
+{
+    TMessageRequest request;
+    request.Text = text;
+    request.Type = type;
+    request.Buttons = mbOK;
+    request.Owner = owner;
+    DialogService().MessageDlg(request);
+}
+
+} // namespace
+
+void PrintTextLines(QWidget *owner, const TStringList &lines, const QFont &font, const QString &jobName)
+{
+    TPrinterRegistry &registry = TPrinterRegistry::Instance();
+    QPrinter *current = registry.Printer();
+    if (!current) {
+        Tell(owner, TPrinterRegistry::NoPrinterMessage(), mtInformation);
+        return;
+    }
+    try {
+        int pages = std::max(1, PrintLinesOn(*current, lines, font, true));
+        TPrintChoice choice;
+        if (!ChoosePrint(owner, pages, 0, QPageLayout::Portrait, choice))
+            return;
+        QPrinter &chosen = *choice.Printer;
+        // Drawn as a PDF on the chosen printer's paper and resolution and handed to the service by name, as every
+        // other print is.
+        QTemporaryDir folder;
+        if (!folder.isValid())
+            throw EPrinter(QStringLiteral("No temporary folder for the print."));
+        QPrinter pdf(QPrinter::HighResolution);
+        pdf.setOutputFormat(QPrinter::PdfFormat);
+        pdf.setOutputFileName(folder.filePath(QStringLiteral("print.pdf")));
+        pdf.setResolution(chosen.resolution());
+        pdf.setPageLayout(chosen.pageLayout());
+        pdf.setDocName(jobName);
+        pages = std::max(1, PrintLinesOn(pdf, lines, font, true));
+        TStringList printed = lines;
+        if (choice.From > 0 || (choice.To >= 0 && choice.To < pages - 1)) {
+            // Every page holds as many lines as the first: the most lines that still fit on one page.
+            int perPage = 1;
+            while (perPage < lines.Count() && PrintLinesOn(pdf, LinesFrom(lines, 0, perPage + 1), font, true) == 1)
+                ++perPage;
+            const int last = choice.To < 0 ? pages - 1 : std::min(choice.To, pages - 1);
+            printed = LinesFrom(lines, choice.From * perPage, (last - choice.From + 1) * perPage);
+        }
+        if (printed.Count() == 0)
+            return;
+        PrintLinesOn(pdf, printed, font, false);
+        QFile file(pdf.outputFileName());
+        if (!file.open(QIODevice::ReadOnly))
+            throw EPrinter(QStringLiteral("The print could not be read back: ") + file.errorString());
+        TPrintSubmission job = SubmissionFor(chosen);
+        job.Title = jobName.isEmpty() ? TPrinterRegistry::ReportJobTitle() : jobName;
+        QString error;
+        if (!SubmitPdfPrint(job, file.readAll(), &error))
+            Tell(owner, error, mtWarning);
+    } catch (const Exception &e) {
+        ShowErrorDialog(e.Message(), nullptr, 0);
+    }
+}
+
+void InstallTextLinesPrinting()
+{
+    TfrmViewFile::SetLinesPrinter(PrintTextLines);
 }

@@ -57,3 +57,12 @@ struct TPrintChoice {
 // "No printer has been installed." and gives nothing when there is none.
 bool ChoosePrint(QWidget *owner, int pageCount, int currentPage, QPageLayout::Orientation orientation,
                  TPrintChoice &choice);
+
+class QFont;
+class TStringList;
+
+// Prints plain lines (a log, a list of problems) through the program's print dialog and the print service, as a
+// job of the given name; a print the service refused is said, naming the printer and its reason.
+void PrintTextLines(QWidget *owner, const TStringList &lines, const QFont &font, const QString &jobName);
+// Makes the text viewer's Print button print through PrintTextLines.
+void InstallTextLinesPrinting();

@@ -440,6 +440,10 @@ bool TQuestionExport::ItemSectionWanted() const
 
 bool TQuestionExport::ItemExported(const TBaseQuestion &text, int index) const
 {
+    // A station's item holding nothing but its number (a new item left blank) has no place on the mark sheet,
+    // so it has none in the file either.
+    if (Style == qsOSCE && !text.ItemHasText(index))
+        return false;
     const TQuestionStyleTraits &style = QuestionStyleTraits(Style);
     if (!(Options.ExamPrint || Options.ItemsSelected) || !style.ItemsChosenPerExam)
         return true;

@@ -299,6 +299,10 @@ void TfrmExamTemplate::BuildGridPage()
     sgTemplate->setItemDelegate(new TDigitsDelegate(sgTemplate));
     sgTemplate->installEventFilter(this);
     page->addWidget(sgTemplate, 1);
+    lblPercentTotal = TFormBuilder(tsTemplateGrid).Make<QLabel>("lblPercentTotal");
+    lblPercentTotal->setWordWrap(true);
+    lblPercentTotal->hide();
+    page->addWidget(lblPercentTotal);
     connect(actUp, &QAction::triggered, this, [this] { MoveGroupRow(-1); });
     connect(actDown, &QAction::triggered, this, [this] { MoveGroupRow(1); });
     connect(actRemove, &QAction::triggered, this, [this] { RemoveGroupRow(); });

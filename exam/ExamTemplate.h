@@ -141,6 +141,8 @@ public:
     QAction *actUp = nullptr, *actDown = nullptr, *actRemove = nullptr, *actReset = nullptr, *actRefresh = nullptr,
             *actPrint = nullptr;
     QTableWidget *sgTemplate = nullptr;
+    // Says, in percentage mode, when the rows' percentages do not add up to 100 %.
+    QLabel *lblPercentTotal = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -153,6 +155,7 @@ private:
     void FormShow();
     void SetupGrid();
     void FitGridColumns();
+    void ShowPercentTotal();
     void CellChanged(int row, int column);
     void CurrentCellChanged(int row, int column);
     void ChoosePreset();

@@ -7,10 +7,12 @@
 
 #include <QBrush>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTableWidget>
 #include <QTableWidgetItem>
 
 #include <algorithm>
+#include <cmath>
 
 void TfrmExamTemplate::SetupGrid()
 {
@@ -62,7 +64,24 @@ void TfrmExamTemplate::LoadTemplateGrid(bool reset)
     fShowingRows = false;
     for (int r = 0; r < int(fLogic.Rows.size()); ++r)
         ShowGroupRow(r);
+    ShowPercentTotal();
     UpdateControls();
+}
+
+void TfrmExamTemplate::ShowPercentTotal()
+{
+    if (!lblPercentTotal)
+        return;
+    // The percentages are kept from the last run for rows whose groups may since have changed; a total that is not
+    // 100 % selects more or fewer questions than required, which the user should know before selecting.
+    double total = 0;
+    for (const TTemplateGroup *g : fLogic.Rows)
+        total += double(g->Percent);
+    const bool off = UsePercentage() && !fLogic.Rows.empty() && std::abs(total - 100.0) > 0.005;
+    lblPercentTotal->setText(
+        off ? QStringLiteral("The percentages add up to %1 %, not 100 %.").arg(FloatToDisplayText(2, float(total)))
+            : QString());
+    lblPercentTotal->setVisible(off);
 }
 
 void TfrmExamTemplate::SaveTemplateGrid()
@@ -127,6 +146,7 @@ void TfrmExamTemplate::CellChanged(int row, int column)
         g.Max = StrToIntDef(text, 0);
     }
     ShowGroupRow(row);
+    ShowPercentTotal();
 }
 
 void TfrmExamTemplate::CurrentCellChanged(int, int)
@@ -157,6 +177,7 @@ void TfrmExamTemplate::RemoveGroupRow()
     fShowingRows = true;
     sgTemplate->removeRow(row);
     fShowingRows = false;
+    ShowPercentTotal();
     UpdateControls();
 }
 

@@ -24,6 +24,7 @@
 #include "model/exam/ExamItem.h"
 #include "model/exam/ExamQn.h"
 #include "model/exam/ExamStore.h"
+#include "util/Article.h"
 #include "util/DateTime.h"
 #include "util/SysUtils.h"
 
@@ -268,6 +269,9 @@ bool TQnSelectionLogic::Export(IPrompts &prompts, QWidget *owner, TBank *bank, T
     request.FromExam = false;
     request.AllowQTI = true;
     request.Print = print;
+    // The print writes one CSV file per style, so a selection of several styles goes to CSV; QTI is greyed with
+    // the question that has no form in it.
+    request.CsvOfSeveral = true;
     TQuestionExportFlow flow;
     flow.CheckingText = [this](int index, TDisplayQuestion &) {
         return fQuestions->Progress(index, QStringLiteral("Locking"));
@@ -276,7 +280,12 @@ bool TQnSelectionLogic::Export(IPrompts &prompts, QWidget *owner, TBank *bank, T
     flow.ContinueKind = TPromptKind::Confirmation;
     flow.MixedText =
         QStringLiteral("Cannot export ") + q + QStringLiteral("s.\nThey must all be of a multiple-choice type.");
-    flow.Take = [](TDisplayQuestion &entry, TQuestionExportRequest &into) {
+    flow.OpenMixed = true;
+    flow.Take = [q](TDisplayQuestion &entry, TQuestionExportRequest &into) {
+        if (into.AllowQTI && !QuestionStyleTraits(entry.Style()).QTI)
+            into.NoQTIReason = Format(
+                QStringLiteral("%s is %s %s, which QTI has no form for."),
+                {q + QLatin1Char(' ') + entry.Name(), WithIndefiniteArticle(QuestionStyleNames[entry.Style()]), q});
         into.AllowQTI = into.AllowQTI && QuestionStyleTraits(entry.Style()).QTI;
         LoadFully(entry);
     };

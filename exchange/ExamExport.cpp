@@ -221,6 +221,8 @@ TQuestionExportOutcome ExportQuestionsWindow(QWidget *owner, TQuestionExportRequ
     dialog.AllowQTI = request.AllowQTI;
     dialog.ExamType = request.OsceExam ? exsOSCE : exsNone;
     dialog.MultipleQuestions = request.MultipleQuestions;
+    dialog.CsvOfSeveral = request.CsvOfSeveral;
+    dialog.NoQTIReason = request.NoQTIReason;
     dialog.LocksHeld = request.LocksHeld;
     dialog.CurrentUser = request.SenderForm ? request.SenderForm->CurrentUser() : nullptr;
     TQuestionExportOutcome outcome;

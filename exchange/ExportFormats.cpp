@@ -149,6 +149,7 @@ constexpr std::array<TExportFormat, ecChoiceCount> Formats = {{
          [](const TQTIExportSetup &s) {
              return TExportChoiceState{true, s.FromExam || s.QuestionCount == 1};
          },
+     .WhyNot = [](const TExportReasons &s) { return s.NoRichTextReason; },
      .Write = [](const TExportRequest &r, IPrompts &) { return Printed(r, foRichText); }},
     {.Choice = ecQTI,
      .Button = "rbQTI",
@@ -168,8 +169,9 @@ constexpr std::array<TExportFormat, ecChoiceCount> Formats = {{
      .PreselectRank = 4,
      .Offered =
          [](const TQTIExportSetup &s) {
-             return TExportChoiceState{true, s.ExamType != exsOSCE && !s.MultipleQuestions};
+             return TExportChoiceState{true, s.ExamType != exsOSCE && (!s.MultipleQuestions || s.CsvOfSeveral)};
          },
+     .WhyNot = [](const TExportReasons &s) { return s.NoCSVReason; },
      .Write = [](const TExportRequest &r, IPrompts &) { return Printed(r, foCSV); }},
     {.Choice = ecVarel,
      .Button = "rbVarel",

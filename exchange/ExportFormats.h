@@ -35,11 +35,13 @@ struct TQTIExportSetup {
     bool AllowQTI = false;
     TExamType ExamType = exsNone;
     bool MultipleQuestions = false;
+    // The opener writes the CSV of several questions, one file per style.
+    bool CsvOfSeveral = false;
 };
 
-// Why QTI or the exchange file cannot take the questions; empty while it can.
+// Why an output cannot take the questions; empty while it can.
 struct TExportReasons {
-    QString NoQTIReason, NoExchangeReason;
+    QString NoQTIReason, NoExchangeReason, NoRichTextReason, NoCSVReason;
 };
 
 // What the dialog's settings panel does for an output.

@@ -125,7 +125,7 @@ QStringList TfrmQLMImport::AskForFiles(const QString &filter, const QString &def
     return files;
 }
 
-void TfrmQLMImport::Report(int imported, const QStringList &problems, const QString &stopped)
+void TfrmQLMImport::Report(int imported, const QStringList &problems, const QString &stopped, bool sayClean)
 {
     const QString label = ImportQuestionLabel();
     SetMainStatus(QString::number(imported) + QLatin1Char(' ') + label +
@@ -140,6 +140,16 @@ void TfrmQLMImport::Report(int imported, const QStringList &problems, const QStr
         DialogService().MessageDlg(request);
     }
     ShowErrors(problems, QStringLiteral("Import ") + label + QStringLiteral("s"));
+    // A run with nothing to list would otherwise end without a word: the status line is easily missed.
+    if (sayClean && stopped.isEmpty() && problems.isEmpty()) {
+        TMessageRequest request;
+        request.Text = QStringLiteral("%1 %2%3 imported.")
+                           .arg(imported)
+                           .arg(label)
+                           .arg(imported == 1 ? QString() : QStringLiteral("s"));
+        request.Type = mtInformation;
+        DialogService().MessageDlg(request);
+    }
 }
 
 bool TfrmQLMImport::ImportFromWord()
@@ -185,7 +195,7 @@ bool TfrmQLMImport::ImportFromWord()
         fLastQuestion = run.Imported().last();
         fLastCategory = fCurrentCategory;
     }
-    Report(int(run.Imported().size()), run.Problems(), stopped);
+    Report(int(run.Imported().size()), run.Problems(), stopped, true);
     return !run.Imported().isEmpty();
 }
 
@@ -208,7 +218,7 @@ bool TfrmQLMImport::ImportFromExcel()
         fLastQuestion = window.Imported().last();
         fLastCategory = fCurrentCategory;
     }
-    Report(int(window.Imported().size()), window.Problems(), window.Stopped());
+    Report(int(window.Imported().size()), window.Problems(), window.Stopped(), true);
     return !window.Imported().isEmpty();
 }
 

@@ -57,8 +57,9 @@ protected:
 private:
     // The chosen files, or none when the dialog was cancelled.
     QStringList AskForFiles(const QString &filter, const QString &defaultExt, bool several);
-    // The end of a run: what could not be imported, and how many were when the run stopped early.
-    void Report(int imported, const QStringList &problems, const QString &stopped);
+    // The end of a run: the count on the status line, a stopped run's reason and the problem list; with sayClean a run
+    // with neither says its count in a message.
+    void Report(int imported, const QStringList &problems, const QString &stopped, bool sayClean = false);
 
     TBank *fCurrentBank = nullptr;
     int fCurrentCategory = 0;

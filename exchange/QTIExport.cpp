@@ -154,7 +154,18 @@ void TfrmQTIExport::showEvent(QShowEvent *event)
     setup.AllowQTI = AllowQTI;
     setup.ExamType = ExamType;
     setup.MultipleQuestions = MultipleQuestions;
+    setup.CsvOfSeveral = CsvOfSeveral;
     const TQTIExportChoices choices = InitialExportChoices(setup);
+    TExportReasons reasons{NoQTIReason, NoExchangeReason, QString(), QString()};
+    if (!FromExam && count != 1)
+        reasons.NoRichTextReason =
+            QStringLiteral("Rich text is written for one %1 at a time; Print writes several to a "
+                           "file.")
+                .arg(d.QuestionLabel);
+    if (ExamType == exsOSCE)
+        reasons.NoCSVReason = QStringLiteral("CSV has no form for stations.");
+    else if (MultipleQuestions && !CsvOfSeveral)
+        reasons.NoCSVReason = QStringLiteral("CSV is written for one %1 at a time here.").arg(d.QuestionLabel);
     // A greyed choice says why, as the manifest export does.
     QStringList unavailable;
     for (int c = 0; c < ecChoiceCount; ++c) {
@@ -166,7 +177,7 @@ void TfrmQTIExport::showEvent(QShowEvent *event)
         rb->setText(format.Caption(ExamType));
         if (const QString hint = format.HintFor(ExamType); !hint.isEmpty())
             rb->setToolTip(hint);
-        const QString reason = format.WhyNotOffered({NoQTIReason, NoExchangeReason});
+        const QString reason = format.WhyNotOffered(reasons);
         if (reason.isEmpty() || !state.Visible || state.Enabled)
             continue;
         rb->setToolTip(reason);

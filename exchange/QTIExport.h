@@ -38,6 +38,8 @@ public:
     // Why QTI or the exchange file is not offered, shown under the choices while that choice is greyed.
     QString NoQTIReason, NoExchangeReason;
     bool MultipleQuestions = false;
+    // The print writes several questions' CSV, one file per style, so CSV is offered for several.
+    bool CsvOfSeveral = false;
     // The opener holds the questions' locks while the dialog runs, so the package marks them under those.
     bool LocksHeld = false;
     // Configure changes the export settings only for an administrator.

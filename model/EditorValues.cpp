@@ -19,6 +19,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -93,6 +94,9 @@ bool ReadScore(const QString &text, double &value)
 
 QString EditorScores::Text(float value)
 {
+    // An unset score is an empty box: the formatter's "NAN" reads to a teacher as a value someone typed.
+    if (std::isnan(value))
+        return QString();
     return Format(QStringLiteral("%3.2f"), {double(value)}, ScoreSettings());
 }
 

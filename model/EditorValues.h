@@ -59,7 +59,7 @@ public:
 // How score edits show and give back their values.
 namespace EditorScores
 {
-// "%3.2f" of the value in the user's locale, as the mark sheet prints it; an unset value prints "NAN".
+// "%3.2f" of the value in the user's locale, as the mark sheet prints it; an unset value is empty.
 QString Text(float value);
 // An unset score shows, and from now on holds, the bank's value.
 QString LoadBank(float &score, float bankValue);

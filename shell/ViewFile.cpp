@@ -180,13 +180,22 @@ void TfrmViewFile::ApplyTabs()
     memFileView->viewport()->update();
 }
 
+namespace
+{
+TfrmViewFile::TLinesPrinter &LinesPrinter()
+{
+    static TfrmViewFile::TLinesPrinter printer;
+    return printer;
+}
+} // namespace
+
+void TfrmViewFile::SetLinesPrinter(TLinesPrinter printer)
+{
+    LinesPrinter() = std::move(printer);
+}
+
 void TfrmViewFile::btnPrintClick()
 {
-    // The printer chosen here is used for this job only; the desktop's default printer stays as it was.
-    QPrinter printer(QPrinter::HighResolution);
-    TPrintDialog dialog(&printer, this);
-    if (DialogService().ExecDialog(dialog) != QDialog::Accepted)
-        return;
     TStringList lines;
     if (!fFileName.isEmpty()) {
         bool ok = false;
@@ -194,6 +203,17 @@ void TfrmViewFile::btnPrintClick()
     } else {
         lines.SetText(memFileView->toPlainText());
     }
+    if (LinesPrinter()) {
+        LinesPrinter()(this, lines, memFileView->font(), windowTitle());
+        return;
+    }
+    // The printer chosen here is used for this job only; the desktop's default printer stays as it was.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(windowTitle());
+    TPrintDialog dialog(&printer, this);
+    dialog.setObjectName(QStringLiteral("dlgPrint"));
+    if (DialogService().ExecDialog(dialog) != QDialog::Accepted)
+        return;
     try {
         PrintString(lines, memFileView->font(), false, 0.75, 0.5, 0.75, 1.0, 6, nullptr, nullptr, printer);
     } catch (const Exception &error) {

@@ -4,6 +4,9 @@
 
 #include <QList>
 
+#include <functional>
+
+class QFont;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -42,8 +45,13 @@ public:
     QPushButton *btnCancel = nullptr;
     QPushButton *btnHelp = nullptr;
 
-    // Prints to the printer chosen in the print dialog, for this job only.
+    // Prints to the printer chosen in the print dialog, as a job named by the window's title.
     void btnPrintClick();
+    // The program's print path for lines (its print dialog, a named job, a refused print said), installed by the
+    // printing layer; without one the desktop's print dialog prints them.
+    using TLinesPrinter =
+        std::function<void(QWidget *owner, const TStringList &lines, const QFont &font, const QString &jobName)>;
+    static void SetLinesPrinter(TLinesPrinter printer);
     void btnOpenClick();
 
 private:

@@ -842,8 +842,20 @@ void TfrmQuestionEdit::SetEditable(bool editable)
     btnOK->setVisible(buttons.OKVisible);
     btnCancel->setText(buttons.CancelCaption);
     setWindowTitle(buttons.Title);
-    // The button row says why nothing can be changed; the check of OK uses the same place while it runs.
-    lblButtons->setText(buttons.ShowsNotice ? ReadOnlyNotice(fReadOnlyReason) : QString());
+    // The button row says why nothing can be changed, under every page: the lock boxes that make a question read
+    // only are on the Properties page, far from the greyed page the editor opens on. The check of OK uses the same
+    // place while it runs.
+    QStringList locks;
+    if (fLogic && fLogic->Locked())
+        for (const char *name : {"chkExam", "chkExport"})
+            if (const auto *box = findChild<QCheckBox *>(QString::fromLatin1(name)); box && box->isChecked())
+                locks << box->text();
+    QString reason = fReadOnlyReason;
+    if (!locks.isEmpty())
+        reason += (reason.isEmpty() ? QString() : QStringLiteral("; ")) + locks.join(QStringLiteral("; "));
+    lblButtons->setText(buttons.ShowsNotice ? ReadOnlyNotice(reason)
+                        : locks.isEmpty()   ? QString()
+                                            : locks.join(QStringLiteral("; ")) + QLatin1Char('.'));
     SetCaptions();
 }
 

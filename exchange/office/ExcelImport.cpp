@@ -234,6 +234,11 @@ bool TExcelImport::ReadRow(const TSheetCells &cells, int row, const TExcelMappin
             }
         });
     }
+    // The question has the items the mapping has tabs for: the bank's default number made the rest, and they would
+    // come in empty.
+    if (!m.Items.empty())
+        while (base->Items().size() > m.Items.size())
+            base->Items().pop_back();
     VisitSomeStyles(*base, [&](TSCAQuestion &sca) {
         const int col = column(efCorrectAnswer);
         QString why;

@@ -375,9 +375,10 @@ bool TfrmExcelImport::ReadWorkbook()
         fCells = TSheetReader::ForFile(fFileName)->ReadFirstSheet(fFileName);
         fWorkbookRead = true;
     } catch (const std::exception &e) {
+        // The message holds the whole reason: offering its details would only say it a second time.
         ShowErrorDialog(QStringLiteral("Error occurred while opening document \"%1\": %2")
                             .arg(QFileInfo(fFileName).fileName(), QString::fromUtf8(e.what())),
-                        &e, 0);
+                        nullptr, 0);
     }
     return fWorkbookRead;
 }

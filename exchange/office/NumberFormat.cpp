@@ -118,9 +118,11 @@ QString BuiltInCode(int id)
 namespace
 {
 
+// Fifteen significant digits, as a spreadsheet's General shows a number: =1/3 reads 0.333333333333333, not the
+// sixteen digits that would tell the binary value apart.
 QString General(double value)
 {
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    return QString::number(value, 'g', 15);
 }
 
 // The sections of a code, split at the semicolons that stand outside quotes, escapes and brackets.
@@ -191,7 +193,8 @@ struct TPattern {
     int ExponentDigits = 0;
     bool Placeholders = false;
     bool Fraction = false;
-    bool Text = false; // "@"
+    bool Text = false;    // "@"
+    qsizetype TextAt = 0; // where in Before the text goes, in a section of text
 };
 
 TPattern Parse(const QString &section)
@@ -258,6 +261,8 @@ TPattern Parse(const QString &section)
             continue;
         }
         if (c == QLatin1Char('@')) {
+            if (!p.Text)
+                p.TextAt = literal->size();
             p.Text = true;
             continue;
         }
@@ -391,6 +396,26 @@ QString NumberText(double value, const QString &code)
     const bool negative = value < 0 && signShown &&
                           std::any_of(number.begin(), number.end(), [](QChar c) { return c >= '1' && c <= '9'; });
     return (negative ? QStringLiteral("-") : QString()) + p.Before + number + p.After;
+}
+
+QString TextWithFormat(const QString &text, const QString &code)
+{
+    const QString trimmed = code.trimmed();
+    if (trimmed.isEmpty() || trimmed.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
+        return text;
+    // The fourth section shows text; with fewer, a section holding "@" (as "@" alone or "\"Name: \"@" does).
+    const QStringList sections = Sections(trimmed);
+    QString section;
+    if (sections.size() >= 4)
+        section = sections[3];
+    else if (sections.size() == 1)
+        section = sections[0];
+    else
+        return text;
+    const TPattern p = Parse(section);
+    if (!p.Text || p.Placeholders)
+        return sections.size() >= 4 && !p.Placeholders ? p.Before + p.After : text;
+    return p.Before.left(p.TextAt) + text + p.Before.mid(p.TextAt) + p.After;
 }
 
 } // namespace sheetformat

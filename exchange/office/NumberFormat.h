@@ -23,8 +23,12 @@ QString DateText(double serial, int parts, bool from1904);
 // the built-in dates (DateParts knows them by number) and for numbers no workbook defines.
 QString BuiltInCode(int id);
 
-// The number as the code shows it; General (or an empty code) gives its shortest form, as a number without a
-// format reads.
+// The number as the code shows it; General (or an empty code) gives it to 15 significant digits, as a number
+// without a format reads.
 QString NumberText(double value, const QString &code);
+
+// A text cell as the code's text section shows it ("\"Ref \"@" gives "Ref " and the text); the text itself where
+// the code has no text section.
+QString TextWithFormat(const QString &text, const QString &code);
 
 } // namespace sheetformat

@@ -9,6 +9,8 @@ QString TSheetCells::Text(int row, int column) const
         return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case QMetaType::Double:
         return sheetformat::NumberText(v.toDouble(), NumberFormat(row, column));
+    case QMetaType::QString:
+        return sheetformat::TextWithFormat(v.toString(), NumberFormat(row, column));
     default:
         return v.toString();
     }

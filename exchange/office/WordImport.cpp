@@ -228,8 +228,8 @@ QString TWordImport::ConvertDoc(const QString &fileName, const QString &dir, QSt
 {
     const QString program = OfficeProgram();
     if (program.isEmpty()) {
-        why = QStringLiteral("Word documents of the older kind (.doc) can only be read when LibreOffice is "
-                             "installed; save the document as .docx or install LibreOffice.");
+        why = QStringLiteral("Word documents of the older kind (.doc) and OpenDocument texts (.odt) can only be "
+                             "read when LibreOffice is installed; save the document as .docx or install LibreOffice.");
         return QString();
     }
     // A profile of its own, so that a LibreOffice the user has open is neither used nor disturbed.
@@ -276,9 +276,11 @@ bool TWordImport::ImportFile(const QString &fileName)
     const TScopeExit forget([this] { fDocumentName.clear(); });
     try {
         QString path = info.absoluteFilePath();
-        // Only a .doc needs a folder, for LibreOffice's conversion; a .docx is read straight from its archive.
+        // Only a .doc or an .odt needs a folder, for LibreOffice's conversion; a .docx is read straight from its
+        // archive. An .odt (typed by name in the open dialog) would otherwise be read as a .docx and hold nothing.
         std::optional<QTemporaryDir> converted;
-        if (info.suffix().compare(QLatin1String("doc"), Qt::CaseInsensitive) == 0) {
+        if (info.suffix().compare(QLatin1String("doc"), Qt::CaseInsensitive) == 0 ||
+            info.suffix().compare(QLatin1String("odt"), Qt::CaseInsensitive) == 0) {
             QString why;
             converted.emplace(RunWorkFolderTemplate());
             path = converted->isValid() ? ConvertDoc(path, converted->path(), why) : QString();

@@ -229,8 +229,10 @@ TSheetCells TXlsxReader::ReadFirstSheet(const QString &fileName) const
             if (!ok || index < 0 || index >= strings.size())
                 throw bad(QStringLiteral("the shared string %1 does not exist").arg(value));
             cells.Set(row, column, strings[index]);
+            cells.SetNumberFormat(row, column, styles.value(a.value(QLatin1String("s")).toInt()).Code);
         } else if (type == QLatin1String("inlineStr")) {
             cells.Set(row, column, hasInline ? inlineText : value);
+            cells.SetNumberFormat(row, column, styles.value(a.value(QLatin1String("s")).toInt()).Code);
         } else if (type == QLatin1String("b")) {
             cells.Set(row, column, value.trimmed() == QLatin1String("1"));
         } else if (type == QLatin1String("d")) {

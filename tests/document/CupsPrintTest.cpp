@@ -11,9 +11,11 @@
 #include "document/ReportPreview.h"
 #include "document/RichEditPreview.h"
 #include "shell/ScriptedDialogService.h"
+#include "shell/ViewFile.h"
 #include "tests/common/TestSupport.h"
 #include "tests/document/CupsTestServer.h"
 #include "tests/document/PrintTestSupport.h"
+#include "util/StringList.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -303,6 +306,49 @@ TEST_F(CupsPrint, AReportGoesToThePrinterChosenInPrintSetupWhichOpensOnItNextTim
         EXPECT_TRUE(messages[0].Text.startsWith(QStringLiteral("The print was not accepted by the printer \"office\"")))
             << messages[0].Text.toStdString();
     }
+    EXPECT_TRUE(fServer->JobTitles(QStringLiteral("letter")).isEmpty()) << "nothing went to the default printer";
+}
+
+// The problems of Database Maintenance, shown in the text viewer, print through the program's print dialog as a
+// job named by the viewer; a queue that refuses the job is said, naming the printer and its reason.
+TEST_F(CupsPrint, AViewedProblemLogPrintsAsANamedJobAndARefusedPrintIsSaid)
+{
+    InstallTextLinesPrinting();
+    const auto uninstall = qScopeGuard([] { TfrmViewFile::SetLinesPrinter(nullptr); });
+    TStringList lines;
+    for (int i = 1; i <= 80; ++i)
+        lines.Add(QStringLiteral("Backing up error: line %1 of the log").arg(i));
+    const auto print = [&] {
+        EXPECT_TRUE(TPrinterRegistry::Instance().SetCurrentPrinter(QStringLiteral("office")));
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog([](QDialog &viewer) { static_cast<TfrmViewFile &>(viewer).btnPrint->click(); });
+        dialogs.DriveDialog([](QDialog &dialog) {
+            EXPECT_EQ(dialog.objectName(), QStringLiteral("dlgPrint"));
+            dialog.accept();
+        });
+        dialogs.AnswerMessage(mrOK);
+        TfrmViewFile viewer;
+        viewer.setWindowTitle(QStringLiteral("Database Maintenance Problems"));
+        viewer.SetStrings(&lines);
+        viewer.SetReadOnly(true);
+        DialogService().ExecDialog(viewer);
+        EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join(u'|').toStdString();
+        QStringList shown;
+        for (const auto &m : dialogs.RequestsOf(TScriptedDialogService::TKind::Message))
+            shown << m.Text;
+        return shown;
+    };
+    EXPECT_EQ(print(), QStringList());
+    EXPECT_FALSE(fServer->WaitForOutput(QStringLiteral("office")).isEmpty()) << fServer->Log().toStdString();
+    EXPECT_EQ(fServer->JobTitles(QStringLiteral("office")),
+              QStringList{QStringLiteral("Database Maintenance Problems")});
+
+    ASSERT_TRUE(fServer->Run(QStringLiteral("cupsreject"),
+                             {QStringLiteral("-r"), QStringLiteral("Out of paper"), QStringLiteral("office")}));
+    const QStringList shown = print();
+    ASSERT_EQ(shown.size(), 1) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("The print was not accepted by the printer \"office\": ")))
+        << shown[0].toStdString();
     EXPECT_TRUE(fServer->JobTitles(QStringLiteral("letter")).isEmpty()) << "nothing went to the default printer";
 }
 

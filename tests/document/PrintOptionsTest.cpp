@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QStyle>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using doctest::Click;
@@ -151,6 +152,20 @@ TEST_P(PrintOptionsTest, CancelWritesNothingAndLeavesNoItemsSelected)
         &result);
     EXPECT_FALSE(result.ItemsSelected);
     Q_UNUSED(before);
+}
+
+// Esc closes the dialog as Cancel does, from whichever control has the focus.
+TEST_P(PrintOptionsTest, EscClosesTheDialogAsCancel)
+{
+    for (bool exam : {false, true}) {
+        SCOPED_TRACE(exam ? "examination" : "question");
+        const int modal = Run([exam](TfrmPrintOptions &d) { d.SetExamPrint(exam); },
+                              [](QDialog &form) {
+                                  QTest::keyClick(form.focusWidget() ? form.focusWidget() : &form, Qt::Key_Escape);
+                                  EXPECT_FALSE(form.isVisible()) << "Esc left the dialog open";
+                              });
+        EXPECT_EQ(modal, mrCancel);
+    }
 }
 
 TEST_P(PrintOptionsTest, StyleMustBeChosenBeforeOK)

@@ -168,14 +168,38 @@ TEST_F(PrintSetup, TheOrientationShownIsTheOneTheReportPrintsInAndTheChosenPrint
     TfrmPrintSetup::LastChosenPrinter().clear();
 }
 
-TEST_F(PrintSetup, CancelRunsNothing)
+// Cancel and Esc both close the setup without running the report; Esc closes the output options as well.
+TEST_F(PrintSetup, CancelAndEscRunNothing)
 {
     SetInstalledPrintersOverride(QStringList{QStringLiteral("Office")});
+    const auto pressEsc = [](QDialog &d) {
+        QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Escape);
+        EXPECT_FALSE(d.isVisible()) << qPrintable(d.objectName()) << " stays open after Esc";
+    };
+    for (bool esc : {false, true}) {
+        SCOPED_TRACE(esc ? "Esc" : "Cancel");
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog([&](QDialog &d) {
+            if (esc)
+                pressEsc(d);
+            else
+                Find<QPushButton>(d, "btnCancel")->click();
+        });
+        EXPECT_FALSE(ShowPrintSetup(&fSystem, Path("out.pdf"), ftPDF));
+        EXPECT_EQ(fRuns, 0);
+        EXPECT_FALSE(QFile::exists(Path("out.pdf")));
+    }
+
+    SetInstalledPrintersOverride(QStringList());
     TScriptedDialogService dialogs;
-    dialogs.DriveDialog([&](QDialog &d) { Find<QPushButton>(d, "btnCancel")->click(); });
-    EXPECT_FALSE(ShowPrintSetup(&fSystem, Path("out.pdf"), ftPDF));
-    EXPECT_EQ(fRuns, 0);
-    EXPECT_FALSE(QFile::exists(Path("out.pdf")));
+    dialogs.DriveDialog([&](QDialog &d) {
+        Find<QRadioButton>(d, "rbFile")->click();
+        QTest::mouseClick(Find<QPushButton>(d, "btnOK"), Qt::LeftButton, Qt::ShiftModifier);
+    });
+    dialogs.DriveDialog(pressEsc);
+    ShowPrintSetup(&fSystem, Path("out.pdf"), ftPDF);
+    EXPECT_EQ(dialogs.RequestsOf(TScriptedDialogService::TKind::Dialog).size(), 2u);
+    EXPECT_FALSE(QFile::exists(Path("out.pdf"))) << "Esc in the output options writes no file";
 }
 
 TEST_F(PrintSetup, BrowseGivesTheFileTheExtensionOfTheChosenTypeAndAPageRangeIsWritten)

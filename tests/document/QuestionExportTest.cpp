@@ -100,6 +100,24 @@ TEST_F(QuestionExportTest, ItemsContinueOnRowsThatStartUnderTheItemHeadings)
                                 "Hand,\"Which bone?\",1,\"Item 1\",2,\"Radius, distal\",3,\"Item 3\"\r\n");
 }
 
+// A station's item left blank (its number and nothing else) is not on the mark sheet and not in the file.
+TEST_F(QuestionExportTest, AStationsBlankItemIsLeftOut)
+{
+    fDefaults->Languages = 3;
+    auto q = MakeQuestion(qsOSCE, 4);
+    auto *station = q->Text(0);
+    ASSERT_NE(station, nullptr);
+    station->GetItem(3)->SetText(Rtf("4."));
+    TReportOptions o;
+    o.HeaderLine = true;
+    o.QuestionText = true;
+    Export({q.get()}, o);
+    const QString csv = Text(qsOSCE);
+    EXPECT_TRUE(csv.contains(QStringLiteral(",3,\"Item 3\"\r\n"))) << qPrintable(csv);
+    EXPECT_FALSE(csv.contains(QStringLiteral(",4,"))) << qPrintable(csv);
+    EXPECT_FALSE(csv.contains(QStringLiteral("4."))) << qPrintable(csv);
+}
+
 TEST_F(QuestionExportTest, HeadingRowsOfSeveralQuestionsAreMerged)
 {
     // One-line mode with two and three items: the second question's extra headings are appended, and where the

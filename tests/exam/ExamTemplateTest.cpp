@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -315,14 +316,36 @@ TEST_P(ExamTemplateWindow, PercentageRowsShowHalfToEvenCounts)
     EXPECT_EQ(form.sgTemplate->horizontalHeaderItem(2)->text(), QStringLiteral("Count"));
     EXPECT_FALSE(form.sgTemplate->item(0, 2)->flags() & Qt::ItemIsEditable);
     Type(form, 0, 1, "25");
+    EXPECT_TRUE(form.lblPercentTotal->isVisibleTo(&form));
+    EXPECT_EQ(form.lblPercentTotal->text(), QStringLiteral("The percentages add up to 25 %, not 100 %."));
     Type(form, 3, 1, "75");
+    EXPECT_FALSE(form.lblPercentTotal->isVisibleTo(&form)) << "100 % is said nothing of";
     EXPECT_EQ(Cell(form, 0, 2), QStringLiteral("12"));
     EXPECT_EQ(Cell(form, 3, 2), QStringLiteral("38"));
+    Type(form, 1, 1, "50");
+    EXPECT_EQ(form.lblPercentTotal->text(), QStringLiteral("The percentages add up to 150 %, not 100 %."));
     form.SaveTemplateGrid();
     QSqlQuery row = Sql("SELECT [configvalue] FROM [dbo].[userconfig] WHERE [configroot] = 'CARDAdministrator' AND "
                         "[configsection] = 'CategoriesPercent' AND [configkey] = '00000004'");
     ASSERT_TRUE(row.next());
     EXPECT_EQ(row.value(0).toString(), QStringLiteral("75.00,0;C"));
+
+    // The next run shows the kept percentages and says at once that they do not add up; the counts follow the
+    // number now required.
+    Defaults->TemplateRandomQuestions = 20;
+    TfrmExamTemplate again;
+    again.SetCurrentBank(&fBank);
+    again.SetQuestionList(&fQuestions);
+    again.show();
+    again.btnOK->click();
+    ASSERT_EQ(again.pcTemplate->currentWidget(), again.tsTemplateGrid);
+    EXPECT_EQ(Cell(again, 3, 2), QStringLiteral("15"));
+    EXPECT_TRUE(again.lblPercentTotal->isVisibleTo(&again));
+    EXPECT_EQ(again.lblPercentTotal->text(), QStringLiteral("The percentages add up to 150 %, not 100 %."));
+    Shot(again, QStringLiteral("template-grid-percent-total"));
+    again.sgTemplate->setCurrentCell(1, 1);
+    again.actRemove->trigger();
+    EXPECT_FALSE(again.lblPercentTotal->isVisibleTo(&again)) << "removing the extra row brings it to 100 %";
 }
 
 TEST_P(ExamTemplateWindow, PercentageWithoutARequiredNumberKeepsTheOptionsPage)

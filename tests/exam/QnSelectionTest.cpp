@@ -50,6 +50,8 @@ public:
         for (TQuestion *q : request.QuestionList)
             Exported << q->Number();
         AllowQTI = request.AllowQTI;
+        NoQTIReason = request.NoQTIReason;
+        CsvOfSeveral = request.CsvOfSeveral;
         LocksHeld = CountRows(MainConnection(), "SELECT COUNT(*) FROM [dbo].[locks] WHERE [type] = 'qn'");
         // Rich text and CSV are left to the opener's print, as the export window does.
         if (Output != foNone) {
@@ -64,6 +66,8 @@ public:
     }
     QList<int> Exported;
     bool AllowQTI = false;
+    QString NoQTIReason;
+    bool CsvOfSeveral = false;
     int LocksHeld = -1;
     TForcedOutput Output = foNone;
     QString File;
@@ -348,7 +352,7 @@ TEST_P(QnSelection, QTIIsOfferedOnlyWhenEveryQuestionHasAQTIForm)
     const struct {
         QList<int> Numbers;
         bool Shown, AllowQTI;
-    } cases[] = {{{41, 42}, true, true}, {{43}, true, false}, {{44}, true, false}, {{41, 43}, false, false}};
+    } cases[] = {{{41, 42}, true, true}, {{43}, true, false}, {{44}, true, false}, {{41, 43}, true, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Numbers.last());
         TDisplayQuestionList questions;
@@ -369,6 +373,13 @@ TEST_P(QnSelection, QTIIsOfferedOnlyWhenEveryQuestionHasAQTIForm)
         }
         EXPECT_EQ(exporter.Exported, c.Numbers);
         EXPECT_EQ(exporter.AllowQTI, c.AllowQTI);
+        EXPECT_TRUE(exporter.CsvOfSeveral) << "the list's print writes one CSV file per style";
+        // A selection QTI cannot take opens the window all the same, which says which question stops QTI.
+        EXPECT_EQ(exporter.NoQTIReason.isEmpty(), c.AllowQTI) << exporter.NoQTIReason.toStdString();
+        if (!c.AllowQTI) {
+            EXPECT_TRUE(exporter.NoQTIReason.startsWith(QStringLiteral("Question %1 is ").arg(c.Numbers.last())))
+                << exporter.NoQTIReason.toStdString();
+        }
     }
 }
 
@@ -424,10 +435,14 @@ TEST_P(QnSelection, TheListAsksThroughItsPromptsAndReturnsWhatItPrinted)
         Found(mixed, {51, 54});
         TQnSelectionLogic two(&mixed);
         TScriptedPrompts prompts;
-        EXPECT_FALSE(two.Export(prompts, nullptr, &fBank, &fUser));
-        EXPECT_EQ(prompts.Texts(TScriptedPrompts::TKind::Note),
-                  QStringList{QStringLiteral("Cannot export Questions.\nThey must all be of a multiple-choice type.")});
-        EXPECT_TRUE(exporter.Exported.isEmpty());
+        // The window opens, with CSV (one file per style) offered for the two.
+        EXPECT_TRUE(two.Export(prompts, nullptr, &fBank, &fUser));
+        EXPECT_TRUE(prompts.Texts(TScriptedPrompts::TKind::Note).filter(QStringLiteral("Cannot export")).isEmpty());
+        EXPECT_EQ(exporter.Exported, (QList<int>{51, 54}));
+        EXPECT_FALSE(exporter.AllowQTI);
+        EXPECT_EQ(exporter.NoQTIReason, QStringLiteral("Question 54 is a Modified Essay Question, which QTI has no "
+                                                       "form for."));
+        EXPECT_TRUE(exporter.CsvOfSeveral);
         EXPECT_EQ(CountRows(MainConnection(), "SELECT COUNT(*) FROM [dbo].[locks] WHERE [type] = 'qn'"), 0);
     }
     {

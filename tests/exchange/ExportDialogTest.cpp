@@ -387,9 +387,15 @@ TEST_P(ExportDialog, TheQuestionsViewExportWritesAPackage)
     QString proposed;
     bool csvEnabled = true;
     dialogs.DriveDialog([&](QDialog &d) {
-        // Several questions: rich text and CSV are off, QTI is the choice.
+        // Several questions: rich text and CSV are off and say why, QTI is the choice.
         EXPECT_FALSE(d.findChild<QRadioButton *>("rbRichText")->isEnabled());
         csvEnabled = d.findChild<QRadioButton *>("rbCSV")->isEnabled();
+        const QString noRichText =
+            QStringLiteral("Rich text is written for one Question at a time; Print writes several to a file.");
+        const QString noCsv = QStringLiteral("CSV is written for one Question at a time here.");
+        EXPECT_EQ(d.findChild<QRadioButton *>("rbRichText")->toolTip(), noRichText);
+        EXPECT_EQ(d.findChild<QRadioButton *>("rbCSV")->toolTip(), noCsv);
+        EXPECT_EQ(d.findChild<QLabel *>("lblUnavailable")->text(), noRichText + QLatin1Char('\n') + noCsv);
         EXPECT_TRUE(d.findChild<QRadioButton *>("rbQTI")->isChecked());
         EXPECT_TRUE(d.findChild<QRadioButton *>("rbFerncast")->isHidden());
         EXPECT_EQ(d.findChild<QCheckBox *>("chkLock")->text(), QStringLiteral("Lock Questions"));
@@ -439,6 +445,48 @@ TEST_P(ExportDialog, RichTextAndCsvGoToTheOpenersOwnPrint)
         EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join('\n').toStdString();
         EXPECT_EQ(printed, (QList<std::pair<TForcedOutput, QString>>{{output, target}}));
     }
+}
+
+// The selected-questions dialog's questions of several styles: QTI is greyed naming the question it cannot take,
+// rich text says why it is greyed, and CSV (one file per style, written by the opener's print) is the choice.
+TEST_P(ExportDialog, SeveralQuestionsOfMixedStylesGoToCsvAndSayWhyNotQti)
+{
+    fQuestions.push_back(StoreQuestion(qsSingleCA, 7, 3));
+    fQuestions.push_back(StoreQuestion(qsEssay, 8, 0));
+    TBank bank;
+    bank.SetFileName(QStringLiteral("BANKA"));
+    TQuestionExportRequest request;
+    request.Bank = &bank;
+    for (auto &q : fQuestions)
+        request.QuestionList.push_back(q.get());
+    request.MultipleQuestions = true;
+    request.CsvOfSeveral = true;
+    request.AllowQTI = false;
+    request.NoQTIReason = QStringLiteral("Question 8 is a Modified Essay Question, which QTI has no form for.");
+    QList<std::pair<TForcedOutput, QString>> printed;
+    request.Print = [&printed](TForcedOutput forced, const QString &file) {
+        printed.append({forced, file});
+        TWorkOutcome outcome;
+        outcome.Done = true;
+        return outcome;
+    };
+    const QString target = fDir.filePath(QStringLiteral("mixed.csv"));
+    TScriptedDialogService dialogs;
+    dialogs.DriveDialog([&](QDialog &d) {
+        auto *csv = d.findChild<QRadioButton *>("rbCSV");
+        EXPECT_TRUE(csv->isEnabled());
+        EXPECT_TRUE(csv->isChecked());
+        EXPECT_FALSE(d.findChild<QRadioButton *>("rbQTI")->isEnabled());
+        EXPECT_EQ(d.findChild<QRadioButton *>("rbQTI")->toolTip(), request.NoQTIReason);
+        EXPECT_FALSE(d.findChild<QRadioButton *>("rbRichText")->toolTip().isEmpty());
+        EXPECT_TRUE(d.findChild<QLabel *>("lblUnavailable")->text().contains(request.NoQTIReason));
+        printtest::KeepImage(d.grab().toImage(), QStringLiteral("export-mixed-selection.png"));
+        d.findChild<QLineEdit *>("edtFileName")->setText(target);
+        d.findChild<QPushButton *>("btnOK")->click();
+    });
+    EXPECT_EQ(ExportQuestionsWindow(request), mrOK);
+    EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join('\n').toStdString();
+    EXPECT_EQ(printed, (QList<std::pair<TForcedOutput, QString>>{{foCSV, target}}));
 }
 
 TH_INSTANTIATE_DB_TEST(ExportDialog);
@@ -507,7 +555,9 @@ TEST(ExportDialogWindow, TheButtonsAreTheRegisteredOutputsWithTheirCaptions)
         EXPECT_EQ(ExportFormat(TExportChoice(c)).Caption(exsOSCE), QLatin1String(expected[c].Caption));
     }
     EXPECT_EQ(d.rbFerncast->toolTip(), QStringLiteral("The clinical export is not available in this version."));
-    EXPECT_FALSE(d.lblUnavailable->isVisible()) << "the clinical hint is no reason under the list";
+    // The clinical hint is no reason under the list; greyed CSV says why.
+    EXPECT_EQ(d.lblUnavailable->text(), QStringLiteral("CSV has no form for stations."));
+    EXPECT_EQ(d.rbCSV->toolTip(), d.lblUnavailable->text());
     d.hide();
 }
 

@@ -316,10 +316,12 @@ protected:
         return Count("SELECT [catnumber] FROM [dbo].[cat] WHERE [bank] = 'BANK1' AND [description] = ?", {description});
     }
     // Opens the view with the import window installed and runs its Import command.
-    void ImportThroughTheView(TScriptedDialogService &dialogs, int category)
+    void ImportThroughTheView(TScriptedDialogService &dialogs, int category, const std::function<void()> &before = {})
     {
         Open();
         fView->SetCurrentCategory(category);
+        if (before)
+            before();
         fView->Printing().Register();
         QAction *importAction = fView->SharedAction(QStringLiteral("actImportQuestion"));
         ASSERT_TRUE(importAction && importAction->isEnabled());
@@ -655,40 +657,45 @@ TEST_P(QuestionImport, AReviewFlagGivesTheStatusAndTheChosenCategoryToAnAccepted
     EXPECT_TRUE(q->Comments().startsWith(QStringLiteral("Initially Submitted: 03/2024")));
 }
 
-TEST_P(QuestionImport, AWordDocumentOfTheOlderKindIsReadThroughLibreOffice)
+// A .doc and an .odt (which a LibreOffice user may type into the open dialog) are read through LibreOffice.
+TEST_P(QuestionImport, AWordDocumentOfTheOlderKindOrAnOpenDocumentTextIsReadThroughLibreOffice)
 {
     if (TWordImport::OfficeProgram().isEmpty())
         GTEST_SKIP() << "soffice is not installed: the .doc conversion cannot be tried";
-    const QString docx = WriteDocument(fDir.filePath("old.docx"),
-                                       {Part("SCA", {}), Part("Stem", {"From a doc file"}), Part("ItemA", {"One"}),
-                                        Part("ItemB", {"Two"}), Part("Correct", {"B"})});
-    QTemporaryDir work;
-    QProcess office;
-    office.start(TWordImport::OfficeProgram(),
-                 {QStringLiteral("-env:UserInstallation=file://") + work.path(), QStringLiteral("--headless"),
-                  QStringLiteral("--convert-to"), QStringLiteral("doc:MS Word 97"), QStringLiteral("--outdir"),
-                  fDir.path(), docx});
-    ASSERT_TRUE(office.waitForFinished(120000));
-    const QString doc = fDir.filePath("old.doc");
-    ASSERT_TRUE(QFileInfo::exists(doc));
-    QFile::remove(docx);
-    const QByteArray original = [&] {
+    for (const char *kind : {"doc:MS Word 97", "odt"}) {
+        SCOPED_TRACE(kind);
+        QTemporaryDir folder;
+        const QString docx = WriteDocument(folder.filePath("old.docx"),
+                                           {Part("SCA", {}), Part("Stem", {"From a doc file"}), Part("ItemA", {"One"}),
+                                            Part("ItemB", {"Two"}), Part("Correct", {"B"})});
+        QTemporaryDir work;
+        QProcess office;
+        office.start(TWordImport::OfficeProgram(),
+                     {QStringLiteral("-env:UserInstallation=file://") + work.path(), QStringLiteral("--headless"),
+                      QStringLiteral("--convert-to"), QString::fromLatin1(kind), QStringLiteral("--outdir"),
+                      folder.path(), docx});
+        ASSERT_TRUE(office.waitForFinished(120000));
+        const QString doc = folder.filePath(QStringLiteral("old.") + QString::fromLatin1(kind).section(u':', 0, 0));
+        ASSERT_TRUE(QFileInfo::exists(doc));
+        QFile::remove(docx);
+        const QByteArray original = [&] {
+            QFile f(doc);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+        TScriptedPrompts prompts;
+        TWordImport run(*fBank, 2, prompts);
+        ASSERT_TRUE(run.ImportFile(doc)) << run.Problems().join(QLatin1Char('|')).toStdString();
+        const auto q = Load(run.Imported().first());
+        auto *text = dynamic_cast<TSCAQuestion *>(q->Text(0));
+        ASSERT_TRUE(text);
+        EXPECT_EQ(Plain(text->Text()), QStringLiteral("From a doc file"));
+        EXPECT_EQ(text->Answer(), 2);
         QFile f(doc);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }();
-    TScriptedPrompts prompts;
-    TWordImport run(*fBank, 2, prompts);
-    ASSERT_TRUE(run.ImportFile(doc)) << run.Problems().join(QLatin1Char('|')).toStdString();
-    const auto q = Load(run.Imported().first());
-    auto *text = dynamic_cast<TSCAQuestion *>(q->Text(0));
-    ASSERT_TRUE(text);
-    EXPECT_EQ(Plain(text->Text()), QStringLiteral("From a doc file"));
-    EXPECT_EQ(text->Answer(), 2);
-    QFile f(doc);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), original) << "the user's file is not changed";
-    EXPECT_EQ(QDir(fDir.path()).entryList(QDir::Files).size(), 1) << "nothing is left beside it";
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), original) << "the user's file is not changed";
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 1) << "nothing is left beside it";
+    }
 }
 
 TEST_P(QuestionImport, AWorkbookComesInThroughTheViewAndItsColumnMapping)
@@ -762,7 +769,16 @@ TEST_P(QuestionImport, AWorkbookComesInThroughTheViewAndItsColumnMapping)
         listed = static_cast<TfrmErrors &>(d).Errors();
         Shot(d, QStringLiteral("excel-import-errors"));
     });
-    ImportThroughTheView(dialogs, 2);
+    // Cardiology closed before the import stays closed after it, though a category was made under it: the tree
+    // is not opened out whole, which would move its rows under the pointer.
+    ImportThroughTheView(dialogs, 2, [this] {
+        Node(QStringLiteral("Cardiology"))->setExpanded(false);
+        Node(QStringLiteral("Renal"))->setExpanded(false);
+    });
+    ASSERT_TRUE(Node(QStringLiteral("Chambers"))) << "the pane was read again";
+    EXPECT_FALSE(Node(QStringLiteral("Cardiology"))->isExpanded());
+    EXPECT_TRUE(Node(QStringLiteral("First bank"))->isExpanded()) << "the path to the category shown is open";
+    EXPECT_EQ(fPane->tvwCategories->currentItem(), Node(QStringLiteral("Cardiology")));
 
     EXPECT_EQ(fSettings.ImportMethod, imExcel);
     EXPECT_EQ(listed, (QStringList{"Row 3, column H: \"two\" is not a score", "Row 3 was not imported.",
@@ -1063,8 +1079,18 @@ TEST_P(QuestionImport, WorkbooksOfOpenpyxlAndLibreOfficeComeInThroughTheColumnMa
         QStringList listed;
         if (!c.errors.isEmpty())
             dialogs.DriveDialog([&listed](QDialog &d) { listed = static_cast<TfrmErrors &>(d).Errors(); });
+        else
+            dialogs.AnswerMessage(mrOK);
         ImportThroughTheView(dialogs, 2);
         EXPECT_EQ(listed, c.errors) << listed.join(QLatin1Char('|')).toStdString();
+        // A clean run says how many came in; one with problems lists them instead.
+        const auto said = dialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+        if (c.errors.isEmpty()) {
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_EQ(said[0].Text, QStringLiteral("%1 Questions imported.").arg(c.rows.size()));
+        } else {
+            EXPECT_TRUE(said.empty());
+        }
         EXPECT_EQ(Questions(), next - 1 + c.rows.size());
 
         // A number typed as a float is the item's number, a cell's new line a paragraph of the text.
@@ -1149,6 +1175,7 @@ TEST_P(QuestionImport, AWordDocumentWithoutFontsOfItsOwnComesInAndPrintsInTheBan
         d.findChild<TfraButtons *>()->btnOK->click();
     });
     dialogs.AnswerFile({testsupport::FixturePath(QStringLiteral("exchange/word/emq-libreoffice.docx"))});
+    dialogs.AnswerMessage(mrOK);
     ImportThroughTheView(dialogs, 3);
     ASSERT_EQ(Questions(), 5);
     const auto q = Load(5);
@@ -1361,9 +1388,14 @@ TEST_P(QuestionImport, ADocumentsFirstCategoryStaysWhenTheViewStandsOnIt)
         d.findChild<TfraButtons *>()->btnOK->click();
     });
     dialogs.AnswerFile({testsupport::FixturePath(QStringLiteral("exchange/word/sca-libreoffice.docx"))});
+    dialogs.AnswerMessage(mrOK);
     ImportThroughTheView(dialogs, 2);
     ASSERT_EQ(Questions(), 5);
     EXPECT_EQ(Load(5)->Categories().CommaText(), QStringLiteral("2,4"));
+    ASSERT_EQ(dialogs.RequestsOf(TScriptedDialogService::TKind::Message).size(), 1u);
+    EXPECT_EQ(dialogs.RequestsOf(TScriptedDialogService::TKind::Message)[0].Text,
+              QStringLiteral("1 Question imported."))
+        << "a clean run says how many came in";
 }
 
 // A table typed into the question text in LibreOffice Writer (type-in-libreoffice.py) stays a table of the rich
@@ -1407,6 +1439,8 @@ TEST_P(QuestionImport, WorkbookAnswersAreReadAsTypedAndAMissingOneIsNamed)
         mapping.Items[size_t(i)].Text = 2 + 2 * i;
         mapping.Items[size_t(i)].Answer = 3 + 2 * i;
     }
+    // A bank that makes four items by default: the three item columns still give three items.
+    fBank->SetDefaultNoItems(4);
     for (const char *kind : {"xlsx", "xls"})
         for (const bool checked : {true, false}) {
             SCOPED_TRACE(std::string(kind) + (checked ? " checked" : " not checked"));
@@ -1516,25 +1550,30 @@ TEST_P(QuestionImport, AWorkbookReadInPartIsSaidToBeDamaged)
     EXPECT_EQ(run.Imported().size(), 100) << "the rows that were read";
 }
 
+// The refusal is said once, whole: no question offers its details, which would say the same again.
 TEST_P(QuestionImport, AWorkbookThatCannotBeOpenedIsNamedAndOpensNoColumnWindow)
 {
-    const QString file = fDir.filePath(QStringLiteral("broken.xlsx"));
-    ASSERT_TRUE(testsupport::WriteFileBytes(file, QByteArray("not a workbook")));
-    TScriptedDialogService dialogs;
-    dialogs.DriveDialog([](QDialog &d) {
-        d.findChild<QRadioButton *>(QStringLiteral("rbExcel"))->setChecked(true);
-        d.findChild<TfraButtons *>()->btnOK->click();
-    });
-    dialogs.AnswerFile({file});
-    dialogs.AnswerMessage(mrNo);
-    ImportThroughTheView(dialogs, 2);
-    const auto messages = dialogs.RequestsOf(TScriptedDialogService::TKind::Message);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(
-        messages.front().Text.startsWith(QStringLiteral("Error occurred while opening document \"broken.xlsx\": ")))
-        << messages.front().Text.toStdString();
-    EXPECT_EQ(dialogs.RequestsOf(TScriptedDialogService::TKind::Dialog).size(), 1u) << "only the import choice";
-    EXPECT_EQ(dialogs.Remaining(), 0);
+    for (const char *name : {"broken.xlsx", "broken.xls"}) {
+        SCOPED_TRACE(name);
+        const QString file = fDir.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(testsupport::WriteFileBytes(file, QByteArray("not a workbook")));
+        TScriptedDialogService dialogs;
+        dialogs.DriveDialog([](QDialog &d) {
+            d.findChild<QRadioButton *>(QStringLiteral("rbExcel"))->setChecked(true);
+            d.findChild<TfraButtons *>()->btnOK->click();
+        });
+        dialogs.AnswerFile({file});
+        dialogs.AnswerMessage(mrOK);
+        ImportThroughTheView(dialogs, 2);
+        const auto messages = dialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(messages.front().Text.startsWith(
+            QStringLiteral("Error occurred while opening document \"%1\": ").arg(QString::fromLatin1(name))))
+            << messages.front().Text.toStdString();
+        EXPECT_FALSE(messages.front().Text.contains(QStringLiteral("details"))) << messages.front().Text.toStdString();
+        EXPECT_EQ(dialogs.RequestsOf(TScriptedDialogService::TKind::Dialog).size(), 1u) << "only the import choice";
+        EXPECT_EQ(dialogs.Remaining(), 0);
+    }
 }
 
 TEST_P(QuestionImport, AnImportKilledHalfWayLeavesWholeQuestionsAndTheNextImportGoesThrough)

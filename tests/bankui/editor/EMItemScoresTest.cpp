@@ -57,7 +57,7 @@ TEST(EMItemScores, MultipleCorrectShowsTheBankScoresFixedAndStoresThemUnset)
             }
             SaveShot(dialog, c.Multiple ? "em-scores-multiple" : "em-scores");
             EXPECT_EQ(dialog.lblEMCCTScore->text(), QStringLiteral("Cut Score"));
-            EXPECT_EQ(dialog.edtEMPassMark->text(), QStringLiteral("NAN"));
+            EXPECT_EQ(dialog.edtEMPassMark->text(), QString()) << "an unset pass mark is an empty box";
             EXPECT_EQ(dialog.edtEMEbelScore->text(), QStringLiteral("0.40"));
             if (dialog.edtEMCorrect->isEnabled())
                 dialog.edtEMCorrect->setText(c.Correct);

@@ -181,13 +181,13 @@ TEST_F(EditorLogic, BankBackedScoresInheritAndGoBackToUnset)
 
     sca->SetPassMark(NAN);
     logic.LoadFixed(v);
-    EXPECT_EQ(v.Text("edtPassMark"), QStringLiteral("NAN"));
+    EXPECT_EQ(v.Text("edtPassMark"), QString());
     v.Texts["edtPassMark"] = QStringLiteral("abc");
     logic.StoreFixed(v);
     EXPECT_TRUE(std::isnan(sca->PassMark()));
 }
 
-// A new question's pass mark and standard-setting scores are unset: their edits show "NAN", OK leaves them so,
+// A new question's pass mark and standard-setting scores are unset: their edits are empty, OK leaves them so,
 // and a number typed in sets them.
 TEST_F(EditorLogic, ANewQuestionsPlainScoresShowUnsetAndOKLeavesThemUnset)
 {
@@ -213,12 +213,12 @@ TEST_F(EditorLogic, ANewQuestionsPlainScoresShowUnsetAndOKLeavesThemUnset)
         TEditorValues v;
         logic.LoadFixed(v);
         for (const char *edit : c.edits)
-            EXPECT_EQ(v.Text(edit), QStringLiteral("NAN")) << edit;
+            EXPECT_EQ(v.Text(edit), QString()) << edit;
         logic.StoreFixed(v);
         TEditorValues again;
         logic.LoadFixed(again);
         for (const char *edit : c.edits)
-            EXPECT_EQ(again.Text(edit), QStringLiteral("NAN")) << edit << " after OK";
+            EXPECT_EQ(again.Text(edit), QString()) << edit << " after OK";
         v.Texts[c.edits.front()] = QStringLiteral("2.5");
         logic.StoreFixed(v);
         logic.LoadFixed(again);

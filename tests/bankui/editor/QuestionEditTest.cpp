@@ -207,14 +207,26 @@ TEST_P(EditorForm, ReadOnlyDisablesEditingAndHidesOK)
     // A locked question: an administrator may clear the locks, anyone else only views it.
     q->SetExamStatus(estSelected);
     fUser.SetUserLevel(ulAdministrator);
+    // Both say why at once, on the page the editor opens on, not only on the Properties page.
     auto admin = Open(*q);
     EXPECT_TRUE(admin->btnOK->isVisible());
     EXPECT_TRUE(admin->findChild<QCheckBox *>("chkExam")->isEnabled());
     EXPECT_FALSE(admin->findChild<QWidget *>("edtQnTitle")->isEnabled());
+    const auto notice = [](TfrmQuestionEdit &f) {
+        auto *label = f.findChild<QLabel *>("lblButtons");
+        EXPECT_EQ(f.MainPageControl->currentWidget(), f.Page("tbsQuestion"));
+        EXPECT_TRUE(label->isVisibleTo(&f));
+        return label->text();
+    };
+    EXPECT_EQ(notice(*admin), QStringLiteral("Question is locked for Exam."));
     fUser.SetUserLevel(ulAuthor);
+    q->SetExportStatus(xstExported);
     auto author = Open(*q);
     EXPECT_FALSE(author->btnOK->isVisible());
     EXPECT_FALSE(author->findChild<QCheckBox *>("chkExam")->isEnabled());
+    EXPECT_EQ(notice(*author), QStringLiteral("Read only: Question is locked for Exam; Question is locked for Export"));
+    SaveShot(*author, "question-editor-locked");
+    EXPECT_EQ(notice(*form), QStringLiteral("Read only.")) << "a view that is not locked says no lock";
 }
 
 TEST_P(EditorForm, CaptionsFollowTheVocabulary)

@@ -265,6 +265,11 @@ TEST(SheetReader, ANumberReadsAsItsFormatShowsIt)
         {150, "[>=100]\"big\";\"small\"", "big"},
         {5, "[>=100]\"big\";\"small\"", "small"},
         {3.5, "General", "3.5"},
+        // General shows 15 significant digits, as the spreadsheet does (=1/3, =2/3, =0.1+0.2).
+        {1.0 / 3, "General", "0.333333333333333"},
+        {2.0 / 3, "", "0.666666666666667"},
+        {0.1 + 0.2, "General", "0.3"},
+        {123456789012.5, "General", "123456789012.5"},
         {12.5, "[Red]0.00", "12.50"},
         {-0.001, "0.00", "0.00"},
         {7, "0.0#", "7.0"},
@@ -282,6 +287,31 @@ TEST(SheetReader, ANumberReadsAsItsFormatShowsIt)
         cells.SetNumberFormat(0, 0, QString::fromUtf8(c.code));
         EXPECT_EQ(cells.Text(0, 0), QString::fromUtf8(c.text)) << c.value;
         EXPECT_EQ(cells.Cell(0, 0), QVariant(c.value)) << "the number itself stays";
+    }
+}
+
+// A text cell shows through its format's text section (the fourth, or the one section holding "@"); other codes
+// leave it as typed.
+TEST(SheetReader, ATextReadsAsItsFormatsTextSectionShowsIt)
+{
+    const struct {
+        const char *code, *text;
+    } cases[] = {
+        {"\"Ref \"@", "Ref abc"},
+        {"0.00;-0.00;0;\"<\"@\">\"", "<abc>"},
+        {"@\" units\"", "abc units"},
+        {"0;-0;0;\"n/a\"", "n/a"},
+        {"0.00", "abc"},
+        {"0.00;-0.00", "abc"},
+        {"General", "abc"},
+        {"", "abc"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        TSheetCells cells;
+        cells.Set(0, 0, QStringLiteral("abc"));
+        cells.SetNumberFormat(0, 0, QString::fromUtf8(c.code));
+        EXPECT_EQ(cells.Text(0, 0), QString::fromUtf8(c.text));
     }
 }
 
