@@ -63,8 +63,10 @@ public:
     QString Status() const;
     QString UserStatus() const;
     void SetUserStatus(const QString &text);
+    bool CanCancel() const { return FCanCancel; }
     void SetCanCancel(bool value);
     bool IsCancelled() const { return FIsCancelled; }
+    void SetIsCancelled(bool value) { FIsCancelled = value; }
     std::function<void(QObject *sender)> OnCancel;
     void statStatusResize();
     void statStatusClick(Qt::MouseButton button, int x);

@@ -317,6 +317,13 @@ void TfrmBankChild::LoadSelectedBank()
     }
 }
 
+void TfrmBankChild::EnableAll(bool enable)
+{
+    dbgBanks->setEnabled(enable);
+    if (MainFormIntf)
+        MainFormIntf->EnableAll(enable);
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Actions
 

@@ -39,6 +39,7 @@ public:
     void SetActions() override;
     // Makes the bank of the grid's current row the program's current bank.
     void LoadSelectedBank();
+    void EnableAll(bool enable);
 
     // The command handlers bound to the shared actions.
     void mnuBankNewClick();

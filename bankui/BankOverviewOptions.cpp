@@ -121,10 +121,33 @@ void TfrmBankOverviewOptions::SetUseTemplate(bool value)
     SetControls();
 }
 
+void TfrmBankOverviewOptions::SetDisplaySelected(bool value)
+{
+    FDisplaySelected = value;
+    SetControls();
+}
+
+void TfrmBankOverviewOptions::SetCellValue(TOverviewCellValue value)
+{
+    FCellValue = value;
+    SetControls();
+}
+
 void TfrmBankOverviewOptions::SetEnableObjectives(bool value)
 {
     FEnableObjectives = value;
     SetControls();
+}
+
+void TfrmBankOverviewOptions::SetEnableSelection(bool value)
+{
+    FEnableSelection = value;
+    SetControls();
+}
+
+bool TfrmBankOverviewOptions::FilteringVisible() const
+{
+    return !gbFiltering->isHidden();
 }
 
 void TfrmBankOverviewOptions::SetFilteringVisible(bool value)

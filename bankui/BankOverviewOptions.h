@@ -27,9 +27,14 @@ public:
     bool UseTemplate() const { return FUseTemplate; }
     void SetUseTemplate(bool value);
     bool DisplaySelected() const { return FDisplaySelected; }
+    void SetDisplaySelected(bool value);
     TOverviewCellValue CellValue() const { return FCellValue; }
+    void SetCellValue(TOverviewCellValue value);
     bool EnableObjectives() const { return FEnableObjectives; }
     void SetEnableObjectives(bool value);
+    bool EnableSelection() const { return FEnableSelection; }
+    void SetEnableSelection(bool value);
+    bool FilteringVisible() const;
     void SetFilteringVisible(bool value);
     // Raised with the form after every change the user makes.
     std::function<void(QObject *sender)> OnOptionsChanged;

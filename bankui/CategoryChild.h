@@ -47,6 +47,10 @@ public:
     void SetCurrentCategory(int category);
     bool Editing() const { return fEditing; }
     void SetEditing(bool editing) { fEditing = editing; }
+    bool ListChanged() const { return fListChanged; }
+    void SetListChanged(bool changed) { fListChanged = changed; }
+    QLabel *StatusLabel() const { return fStatusLabel; }
+    void SetStatusLabel(QLabel *label) { fStatusLabel = label; }
     bool Loading() const { return fLoading; }
     QToolBar *ViewToolbar() const override { return tbCategory; }
     // The questions view the pane drives; not owned.

@@ -80,11 +80,15 @@ public:
     void SetLoadBank(bool value) { fLoadBank = value; }
     bool ShowMenus() const { return fShowMenus; }
     void SetShowMenus(bool value) { fShowMenus = value; }
+    bool AllowObjectiveAddition() const { return fAllowObjectiveAddition; }
     void SetAllowObjectiveAddition(bool value);
+    bool AllowObjectiveEditing() const { return fAllowObjectiveEditing; }
     void SetAllowObjectiveEditing(bool value);
+    bool AllowObjectiveDeletion() const { return fAllowDeletion; }
     void SetAllowObjectiveDeletion(bool value);
     // Pick mode, after OK: the chain from the domain down to the chosen node; the caller takes it over.
     std::unique_ptr<TCourse> TakeNewCourseObjective() { return std::move(fCourse); }
+    const TCourse *NewCourseObjective() const { return fCourse.get(); }
     const QString &ReportTitle() const { return fReportTitle; }
     TReportSystem &ReportSystem() { return rpsObjectives; }
 

@@ -14,6 +14,7 @@ public:
     explicit TfrmSelectedQuestions(QWidget *owner = nullptr);
 
     // The overview that owns the window; closing the window closes it.
+    QWidget *CallingForm() const { return fCallingForm; }
     void SetCallingForm(QWidget *form) { fCallingForm = form; }
     // Remove follows the selection; the caption counts the entries.
     void SetActions();

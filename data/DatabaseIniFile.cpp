@@ -142,6 +142,11 @@ bool TDatabaseIniFile::ChangeRoot(const QString &root, bool refresh)
     return true;
 }
 
+void TDatabaseIniFile::Refresh()
+{
+    Load();
+}
+
 void TDatabaseIniFile::Load()
 {
     if (!HasConnection())

@@ -33,9 +33,11 @@ public:
     bool ChangeRoot(const QString &root, bool refresh);
     const QString &Root() const { return fRootKey; }
     void SetRoot(const QString &root) { ChangeRoot(root, false); }
+    void Refresh();
     bool RootPresent() const;
 
     // A LIKE pattern on the section names loaded ('\' escapes); empty loads every section.
+    const QString &SectionFilter() const { return fSectionFilter; }
     void SetSectionFilter(const QString &filter) { fSectionFilter = filter; }
     // The text as a LIKE pattern that matches itself only.
     static QString LikeLiteral(const QString &text);
@@ -71,7 +73,12 @@ public:
     // Optional fall-back that answers reads for keys this object lacks (not owned).
     TDatabaseIniFile *Template() const { return fTemplate; }
     void SetTemplate(TDatabaseIniFile *value) { fTemplate = value; }
+    bool ForceTemplate() const { return fForceTemplate; }
+    void SetForceTemplate(bool value) { fForceTemplate = value; }
+    bool TemplateReadOnly() const { return fTemplateReadOnly; }
     void SetTemplateReadOnly(bool value) { fTemplateReadOnly = value; }
+    bool UpdateTemplate() const { return fUpdateTemplate; }
+    void SetUpdateTemplate(bool value) { fUpdateTemplate = value; }
     bool LoadedFromTemplate() const { return fLoadedFromTemplate; }
     bool IsTemplate(const QString &section, const QString &key) const;
     bool EqualTemplate(const QString &section, const QString &key) const;

@@ -196,6 +196,24 @@ QString TDefaults::TempFilesDir() const
            QLatin1Char('/');
 }
 
+QString TDefaults::HelpFile() const
+{
+    const QString file = WithSeparator(QCoreApplication::applicationDirPath()) + AppName + QStringLiteral(".chm");
+    return QFileInfo::exists(file) ? file : QString();
+}
+
+QString TDefaults::UserGuide() const
+{
+    const QString file =
+        WithSeparator(QCoreApplication::applicationDirPath()) + AppName + QStringLiteral(" User Guide.pdf");
+    return QFileInfo::exists(file) ? file : QString();
+}
+
+QString TDefaults::VersionNo() const
+{
+    return TOvVersionInfo().ProductVersion();
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 
 void TDefaults::InitMachineSettings()
@@ -833,6 +851,12 @@ int TDefaults::GetSearchPresets(const QString &bankFileName, TStringList &list) 
         if (section.startsWith(prefix, Qt::CaseInsensitive) && section.size() > prefix.size())
             list.Add(section.mid(prefix.size()));
     return list.Count();
+}
+
+QString TDefaults::GetFormat(const QString &bankFileName) const
+{
+    auto ini = TemporarySettings(bankFileName, QStringLiteral("Preview"));
+    return ini->ReadString(QStringLiteral("Preview"), QStringLiteral("Format"), QString());
 }
 
 // --- captions, log and audit -----------------------------------------------------------------------------------

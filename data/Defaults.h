@@ -128,6 +128,7 @@ public:
     void SetFont(TDatabaseIniFile *iniFile, const QString &settingName, const TFont &font);
     QString GetCellValueName(TOverviewCellValue value) const;
     QString GetColumnSelectorCaption(int kind) const;
+    QString GetFormat(const QString &bankFileName) const;
     void AddToLog(const QString &text);
     // Writes one audit line for the logged-on user through AuditHook when auditing is on (AuditEnabled).
     void Audit(const QString &text, const QString &bankName, int examNo);
@@ -156,15 +157,20 @@ public:
     int DiscrimDescCount() const { return fDiscrimDesc.Count(); }
     TFacilityRange *FacilityDesc(int index) const { return fFacilityDesc.Items(index); }
     TFacilityRange *DiscrimDesc(int index) const { return fDiscrimDesc.Items(index); }
+    TFacilityRange *GetFacilityDesc(int index) const { return FacilityDesc(index); }
     const TStatsList &FacilityDescList() const { return fFacilityDesc; }
     const TStatsList &DiscrimDescList() const { return fDiscrimDesc; }
     TStatsList &FacilityDescList() { return fFacilityDesc; }
     TStatsList &DiscrimDescList() { return fDiscrimDesc; }
     bool ShowQuestionStatus() const { return ColumnStatus->sVisible; }
     bool ShowTestQns() const { return ColumnTestQn->sVisible; }
+    bool MultipleObjectives() const { return ObjectivesTable; }
     TDatabaseType DatabaseType();
     QString TempFilesDir() const;
     void SetTempFilesDir(const QString &folder) { fTempFilesDir = folder; }
+    QString HelpFile() const;
+    QString UserGuide() const;
+    QString VersionNo() const;
     const QString &ImportFolder() const { return fImportFolder; }
     void SetImportFolder(const QString &folder);
     const QString &ExportFolder() const { return fExportFolder; }
@@ -174,8 +180,12 @@ public:
     const QString &DatabaseName() const { return Connection; }
 
     // The settings objects of the scopes.
+    TDatabaseIniFile &MachineSettings() { return *fMachineSettings; }
     TDatabaseIniFile &GlobalSettings() { return *fGlobalSettings; }
     TDatabaseIniFile &FormatSettings() { return *fFormatSettings; }
+    TDatabaseIniFile &BankSettings() { return *fBankSettings; }
+    TDatabaseIniFile &UserSettings() { return *fUserSettings; }
+    TDatabaseIniFile &UserBankSettings() { return *fUserBankSettings; }
 
     // --- hooks within this layer; the layers above are reached through data/ProgramServices.h ---
     // The display name of a bank from its file name; empty when it cannot be found.

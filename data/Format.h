@@ -105,6 +105,7 @@ public:
     int TopMargin() const { return PageMargins.Top; }
     int RightMargin() const { return PageMargins.Right; }
     int BottomMargin() const { return PageMargins.Bottom; }
+    TDatabaseIniFile *IniFile() const { return fIniFile; }
 
 private:
     TDatabaseIniFile *fIniFile = nullptr; // last loaded from or saved to; not owned

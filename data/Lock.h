@@ -47,6 +47,7 @@ public:
     const QString &Type() const { return fType; }
 
     QString Message() const;
+    QString GetMessage() const { return Message(); }
     QString MessageReadOnly() const;
 
     static bool IsLocked(const QSqlDatabase &connection, const QString &type, const QString &object);

@@ -915,6 +915,11 @@ QString GetSQLHostName(const QSqlDatabase &db)
 {
     return InfoOf(db).Host;
 }
+QString GetSQLServerVersion(const QSqlDatabase &db)
+{
+    return InfoOf(db).Version;
+}
+
 int GetUserTables(const QSqlDatabase &db, QStringList *list)
 {
     if (!IsConnected(db))

@@ -110,6 +110,7 @@ QString GetSQLDatabaseName(const QSqlDatabase &db);
 QString GetSQLServerName(const QSqlDatabase &db);
 QString GetSQLUserName(const QSqlDatabase &db);
 QString GetSQLHostName(const QSqlDatabase &db);
+QString GetSQLServerVersion(const QSqlDatabase &db);
 
 int GetUserTables(const QSqlDatabase &db, QStringList *list = nullptr);
 bool TableExists(const QSqlDatabase &db, const QString &tableName);

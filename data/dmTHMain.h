@@ -12,6 +12,7 @@ public:
     TdmTHMain &operator=(const TdmTHMain &) = delete;
 
     void FlushTables() {}
+    void PackTable(TovDataset *) {}
 };
 
 extern TdmTHMain *dmTHMain;

@@ -149,6 +149,12 @@ void TovDataset::Append()
         Dataset()->Append();
 }
 
+void TovDataset::Insert()
+{
+    if (Dataset())
+        Dataset()->Insert();
+}
+
 void TovDataset::Edit()
 {
     if (Dataset())
@@ -198,6 +204,12 @@ void TovDataset::SetBeforeOpen(std::function<void(TRecordset &)> handler)
 {
     if (Dataset())
         Dataset()->BeforeOpen = std::move(handler);
+}
+
+void TovDataset::SetAfterPost(std::function<void(TRecordset &)> handler)
+{
+    if (Dataset())
+        Dataset()->AfterPost = std::move(handler);
 }
 
 // ---- TovTable ----
@@ -307,6 +319,18 @@ void TovTable::SetIndexFieldNames(const QString &names)
         Dataset()->SetIndexFieldNames(names);
 }
 
+void TovTable::EmptyTable()
+{
+    if (!Dataset())
+        return;
+    QString table = fTableName;
+    if (table.startsWith('[') && table.endsWith(']'))
+        table = table.mid(1, table.size() - 2);
+    ExecSql(Dataset()->Connection(), "delete from " + TSqlDialect::QuoteIdentifier(table));
+    if (Dataset()->Active())
+        Dataset()->Requery();
+}
+
 // ---- TovFilteredTable ----
 
 TovFilteredTable::TovFilteredTable(TDatasetType type) : TovTable(type) {}
@@ -330,6 +354,13 @@ void TovFilteredTable::SetBaseFilter(const QString &condition, const TSqlParams 
 {
     fBaseFilter = condition;
     fBaseParams = params;
+    Rebuild();
+}
+
+void TovFilteredTable::SetCustomFilter(const QString &condition, const TSqlParams &params)
+{
+    fCustomFilter = condition;
+    fCustomParams = params;
     Rebuild();
 }
 
@@ -491,4 +522,22 @@ void GetUnderlyingDatasetInfo(TovDataset *dataset, TRecordset *&underlying, TDat
     underlying = GetUnderlyingDataset(dataset);
     type = dataset ? dataset->DatasetType() : dtADO;
     databaseName = dataset ? dataset->DatabaseName() : QString();
+}
+
+void GetUnderlyingTableInfo(TovDataset *dataset, TRecordset *&underlying, TDatasetType &type, QString &sessionName,
+                            QString &tableName, QString &databaseName)
+{
+    GetUnderlyingDatasetInfo(dataset, underlying, type, databaseName);
+    sessionName.clear();
+    if (auto *table = dynamic_cast<TovTable *>(dataset))
+        tableName = table->TableName();
+    else
+        tableName = underlying ? underlying->CommandText() : QString();
+}
+
+void CopyDatasetConnection(TovDataset *source, TovDataset *destination)
+{
+    if (!source || !destination || !source->Dataset() || !destination->Dataset())
+        return;
+    destination->SetDatabaseName(source->DatabaseName());
 }

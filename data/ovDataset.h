@@ -23,9 +23,11 @@ public:
     TDatasetType DatasetType() const { return fDatasetType; }
     virtual void SetDatasetType(TDatasetType type);
 
+    TRecordset *ADODataset() const { return fADODataset; }
     // A recordset handed in belongs to whoever declared it (a data module) and outlives the facade.
     void SetADODataset(TRecordset *dataset);
     TRecordset *Dataset() const { return fDatasetType == dtADO ? fADODataset : nullptr; }
+    TRecordset *GetDataset() const { return Dataset(); }
 
     // The connection name of the recordset (empty = the main connection).
     QString DatabaseName() const;
@@ -50,6 +52,7 @@ public:
     bool Bof() const;
     bool Eof() const;
     void Append();
+    void Insert();
     void Edit();
     void Delete();
     void Cancel();
@@ -67,6 +70,7 @@ public:
     void EnableControls() {}
 
     void SetBeforeOpen(std::function<void(TRecordset &)> handler);
+    void SetAfterPost(std::function<void(TRecordset &)> handler);
 
 protected:
     virtual bool GetFiltered() const;
@@ -95,6 +99,8 @@ public:
     void SetFilter(const QString &condition, const TSqlParams &params = {}) override;
     QString IndexFieldNames() const;
     void SetIndexFieldNames(const QString &names);
+    // Deletes every row of the table.
+    void EmptyTable();
 
 protected:
     bool GetFiltered() const override;
@@ -118,6 +124,8 @@ public:
 
     const QString &BaseFilter() const { return fBaseFilter; }
     void SetBaseFilter(const QString &condition, const TSqlParams &params = {});
+    const QString &CustomFilter() const { return fCustomFilter; }
+    void SetCustomFilter(const QString &condition, const TSqlParams &params = {});
     const QString &CompositeFilter() const { return fCompositeFilter; }
 
 protected:
@@ -172,6 +180,8 @@ public:
     const QStringList &SQL() const { return fSQL; }
     TSqlParams &Params() { return fParams; }
     void ParamByName(const QString &name, const QVariant &value);
+    const QString &NameOfTable() const { return fNameOfTable; }
+    void SetNameOfTable(const QString &name) { fNameOfTable = name; }
 
     void Open() override;
     int ExecSQL();
@@ -187,3 +197,6 @@ private:
 // The recordset that really holds the rows of a facade (or the recordset itself).
 TRecordset *GetUnderlyingDataset(TovDataset *dataset);
 void GetUnderlyingDatasetInfo(TovDataset *dataset, TRecordset *&underlying, TDatasetType &type, QString &databaseName);
+void GetUnderlyingTableInfo(TovDataset *dataset, TRecordset *&underlying, TDatasetType &type, QString &sessionName,
+                            QString &tableName, QString &databaseName);
+void CopyDatasetConnection(TovDataset *source, TovDataset *destination);

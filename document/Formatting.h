@@ -28,6 +28,7 @@ public:
     // otherwise authors and above.
     static bool MayEditStyles(bool forceLogon, int userLevel);
 
+    const QString &SelectedFormat() const { return fSelectedFormat; }
     void SetSelectedFormat(const QString &name) { fSelectedFormat = name; }
     // The working copy of the selected entry, or none.
     TFormat *Format() const;

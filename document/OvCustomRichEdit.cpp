@@ -297,13 +297,6 @@ QTextCharFormat TTextAttributes::FormatOf(const TFont &font)
     return f;
 }
 
-TFont TTextAttributes::ToFont() const
-{
-    TFont font(Name(), Size(), Style(), Color());
-    font.Charset = Charset();
-    return font;
-}
-
 // --- paragraph attributes ---
 
 TAlignment TParaAttributes::Alignment() const
@@ -501,6 +494,11 @@ void TOvCustomRichEdit::Clear()
     fRich.Clear();
 }
 
+int TOvCustomRichEdit::SelStart() const
+{
+    return textCursor().selectionStart();
+}
+
 void TOvCustomRichEdit::SetSelStart(int position)
 {
     QTextCursor c = textCursor();
@@ -545,6 +543,19 @@ void TOvCustomRichEdit::SetSelText(const QString &text)
 int TOvCustomRichEdit::TextLength() const
 {
     return std::max(0, document()->characterCount() - 1);
+}
+
+int TOvCustomRichEdit::FindText(const QString &text, int start, int length, int findFlags) const
+{
+    if (text.isEmpty())
+        return -1;
+    const QTextCursor found =
+        document()->find(text, std::max(0, start), QTextDocument::FindFlags(findFlags & ~QTextDocument::FindBackward));
+    if (found.isNull())
+        return -1;
+    if (length >= 0 && found.selectionEnd() > start + length)
+        return -1;
+    return found.selectionStart();
 }
 
 void TOvCustomRichEdit::LoadFromStream(const QByteArray &stream)

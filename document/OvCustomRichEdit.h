@@ -76,7 +76,6 @@ public:
     int Charset() const;
     // Name, size, style, colour and charset together.
     void Assign(const TFont &font);
-    TFont ToFont() const;
     // The character format Assign merges for a font.
     static QTextCharFormat FormatOf(const TFont &font);
 
@@ -154,6 +153,8 @@ public:
     void SetWantReturns(bool value) { fWantReturns = value; }
     // Without it Tab moves the focus.
 
+    // Character positions count one character per paragraph end and one per picture.
+    int SelStart() const;
     void SetSelStart(int position);
     int SelLength() const;
     void SetSelLength(int length);
@@ -165,6 +166,10 @@ public:
 
     void CopyToClipboard() { copy(); }
 
+    // Position of the first match in [start, start + length) (length -1: to the end), or -1. Options are
+    // QTextDocument::FindFlags (whole words, case).
+    int FindText(const QString &text, int start, int length, int findFlags) const;
+
     // RTF in and out; loading clears the undo history and the modified flag.
     void LoadFromStream(const QByteArray &stream);
     QByteArray SaveToStream() const;
@@ -175,15 +180,19 @@ public:
     // Inserts a picture at the caret (replacing the selection); it is written as PNG when saved.
     void InsertPicture(const QImage &image);
 
+    const TRichEditNotifyEvent &OnActivate() const { return fOnActivate; }
     void SetOnActivate(TRichEditNotifyEvent handler) { fOnActivate = std::move(handler); }
+    const TRichEditNotifyEvent &OnEnter() const { return fOnEnter; }
     void SetOnEnter(TRichEditNotifyEvent handler) { fOnEnter = std::move(handler); }
     void SetOnExit(TRichEditNotifyEvent handler) { fOnExit = std::move(handler); }
     const TRichEditNotifyEvent &OnChange() const { return fOnChange; }
+    void SetOnChange(TRichEditNotifyEvent handler) { fOnChange = std::move(handler); }
 
     // Whether the editor window shows its OK and Cancel buttons.
     bool ShowButtons() const { return fShowButtons; }
     void SetShowButtons(bool value) { fShowButtons = value; }
     // Caption of the editor window; "Edit Rich Text" when empty.
+    const QString &EditorCaption() const { return fEditorCaption; }
     void SetEditorCaption(const QString &caption) { fEditorCaption = caption; }
     // Dictionary of the editor window's spell check (for example "en_GB", the default when empty).
     const QString &SpellLanguage() const { return fSpellLanguage; }

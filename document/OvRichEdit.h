@@ -45,6 +45,8 @@ public:
     void SetLastPage(int value) { fLastPage = value; }
     int PageNumber() const { return fPageNumber; }
     void SetPageNumber(int value) { fPageNumber = value; }
+    int PixelsPerInchX() const { return fLogX; }
+    int PixelsPerInchY() const { return fLogY; }
     int LogX() const { return fLogX; }
     int LogY() const { return fLogY; }
     void SetPixelsPerInch(int x, int y)

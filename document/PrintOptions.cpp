@@ -432,6 +432,11 @@ TPrintOptionsStore TfrmPrintOptions::Store() const
     return store;
 }
 
+QString TfrmPrintOptions::GetOptionsSection(TOvOutputDevice device) const
+{
+    return Store().Section(device);
+}
+
 void TfrmPrintOptions::LoadOptions(TOvOutputDevice outputDevice)
 {
     Store().Load(outputDevice, fReportOptions);

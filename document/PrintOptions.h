@@ -26,6 +26,7 @@ public:
 
     TReportOptions &ReportOptions() { return fReportOptions; }
     const TReportOptions &ReportOptions() const { return fReportOptions; }
+    void SetReportOptions(const TReportOptions &options) { fReportOptions = options; }
 
     bool ExamPrint() const { return fExamPrint; }
     void SetExamPrint(bool value) { fExamPrint = value; }
@@ -34,8 +35,10 @@ public:
     const QString &ExportFile() const { return fExportFile; }
     // Keeps the name; the record takes it cleaned as a path.
     void SetExportFile(const QString &value);
+    bool AllowHTML() const { return fAllowHTML; }
     void SetAllowHTML(bool value) { fAllowHTML = value; }
     // HTML is a plain .html file; otherwise a zip file, which an examination print calls "QTI".
+    bool RawHTML() const { return fRawHTML; }
     void SetRawHTML(bool value) { fRawHTML = value; }
     bool MultipleQuestions() const { return fMultipleQuestions; }
     void SetMultipleQuestions(bool value) { fMultipleQuestions = value; }
@@ -65,12 +68,14 @@ public:
     void SetBankName(const QString &value) { fReportOptions.BankName = value; }
     int BankNo() const { return fReportOptions.BankNo; }
     void SetBankNo(int value) { fReportOptions.BankNo = value; }
+    int ExamQnNumber() const { return fReportOptions.EMQnNumber; }
     void SetExamQnNumber(int value) { fReportOptions.EMQnNumber = value; }
     const TRect &PrinterRect() const { return fReportOptions.PrinterRect; }
     void SetPrinterRect(const TRect &value) { fReportOptions.PrinterRect = value; }
 
     // Fills the record from the saved options of the output's section, without showing anything.
     void LoadOptions(TOvOutputDevice outputDevice);
+    QString GetOptionsSection(TOvOutputDevice device) const;
 
     // --- controls ---
     QWidget *pnlLeft;

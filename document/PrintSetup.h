@@ -49,6 +49,7 @@ public:
     void SetReportSystem(TReportSystem *system);
     TReportSystem *ReportSystem() const { return fReportSystem; }
 
+    const QString &OutputFileSuffix() const { return fOutputFileSuffix; }
     // The target becomes OutputFile with the value before its extension ("report.pdf" + "_2" = "report_2.pdf");
     // the report system's output file name follows it, so a CSV-writing report writes there.
     void SetOutputFileSuffix(const QString &value);

@@ -668,6 +668,11 @@ QString RTFToHTML(const QByteArray &rtf, THTMLImageList *images)
     return Convert(doc.Document(), images, TextWidthOf(doc.PageSetup()), true);
 }
 
+QString RTFStreamToHTML(const QByteArray &stream, THTMLImageList *images)
+{
+    return RTFToHTML(stream, images);
+}
+
 QString HTMLPage(const QString &body, const QString &title)
 {
     return QStringLiteral("<!DOCTYPE html>") + kEol + QStringLiteral("<html>") + kEol + QStringLiteral("<head>") +

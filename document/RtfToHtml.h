@@ -20,6 +20,8 @@ bool RTFConverterAvailable();
 // The body element of the text; empty for an empty RTF. With an image list the pictures are written into its
 // folder and their tags collected (AddFrom); without one they are embedded in the tags as data.
 QString RTFToHTML(const QByteArray &rtf, THTMLImageList *images);
+// The whole stream (RTF bytes).
+QString RTFStreamToHTML(const QByteArray &stream, THTMLImageList *images);
 // Converts an RTF file into a page beside it with the extension ".html" (the RTF file stays); true with the
 // new name in fileName when the HTML has lines; false, name unchanged, when the file does not exist or
 // cannot be written.

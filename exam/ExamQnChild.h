@@ -57,6 +57,7 @@ public:
     void SetVersions(int versions) { fVersions = versions; }
     TovDataset *ExamQnTable() const { return fExamQnTable; }
     void SetExamQnTable(TovDataset *table) { fExamQnTable = table; }
+    TovDataset *ExamItemTable() const { return fExamItemTable; }
     void SetExamItemTable(TovDataset *table) { fExamItemTable = table; }
     // The questions listed, read for the version shown.
     TExamQnList &ExamQuestions() const { return *fExamQuestions; }

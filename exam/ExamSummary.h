@@ -21,6 +21,7 @@ public:
     bool Calculate(bool quiet);
 
     TExam *Exam() const { return fExam; }
+    bool IgnoreTestQn() const { return fIgnoreTestQn; }
     void SetIgnoreTestQn(bool value) { fIgnoreTestQn = value; }
     float Angoff() const { return fAngoff; }
     int Counted() const { return fCounted; }

@@ -23,14 +23,19 @@ public:
     bool UseTemplate() const { return FUseTemplate; }
     void SetUseTemplate(bool v) { FUseTemplate = v, ShowSettings(); }
     bool UseGrouping() const { return FUseGrouping; }
+    void SetUseGrouping(bool v) { FUseGrouping = v, ShowSettings(); }
     bool UseCategories() const { return FUseCategories; }
     bool UseObjectives() const { return FUseObjectives; }
+    void SetUseObjectives(bool v) { FUseObjectives = v, FUseCategories = !v, ShowSettings(); }
     bool EnableObjectives() const { return FEnableObjectives; }
     void SetEnableObjectives(bool v) { FEnableObjectives = v, ShowSettings(); }
     // The number of questions required; 0 is the minimum and maximum mode.
     int RandomQuestions() const { return FRandomQuestions; }
+    void SetRandomQuestions(int v) { FRandomQuestions = v, ShowSettings(); }
     bool RecursiveGroups() const { return FRecursiveGroups; }
+    void SetRecursiveGroups(bool v) { FRecursiveGroups = v, ShowSettings(); }
     bool DisplaySelected() const { return FDisplaySelected; }
+    void SetDisplaySelected(bool v) { FDisplaySelected = v, ShowSettings(); }
     std::function<void(QObject *sender)> OnOptionsChanged;
 
     void ShowSettings();

@@ -33,6 +33,7 @@ public:
     void SetQuestionTable(TovDataset *table) { fQuestionTable = table; }
     TBank *SelectedBank() const { return fBank; }
     void SetSelectedBank(TBank *bank) { fBank = bank; }
+    TUser *SelectedUser() const { return fUser; }
     void SetSelectedUser(TUser *user) { fUser = user; }
     bool ForceRTF() const { return fForceRTF; }
     void SetForceRTF(bool value) { fForceRTF = value; }

@@ -28,6 +28,7 @@ public:
     void SetCurrentCategory(int category) { fCurrentCategory = category; }
     TUser *CurrentUser() const { return fCurrentUser; }
     void SetCurrentUser(TUser *user) { fCurrentUser = user; }
+    bool FromQuestion() const { return fFromQuestion; }
     void SetFromQuestion(bool value) { fFromQuestion = value; }
     // The file chosen last in the open dialog.
     const QString &FileName() const { return fFileName; }

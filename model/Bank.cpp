@@ -235,6 +235,8 @@ bool TCustomBank::SameDetails(const TCustomBank &other) const
 
 void TCustomBank::PackQuestionTable(TovDataset * /*table*/, const QString & /*suffix*/) {}
 
+void TCustomBank::PackQuestionTables() {}
+
 QString TCustomBank::GetSkillName(int /*index*/)
 {
     return {};

@@ -32,6 +32,7 @@ public:
     virtual void Assign(const TCustomBank *source);
     // There are no per-bank table files to pack on the SQL back ends.
     virtual void PackQuestionTable(TovDataset *table, const QString &suffix);
+    void PackQuestionTables();
     virtual bool OpenObjectiveTables() { return true; }
     virtual QString GetSkillName(int index);
     virtual void CloseObjectiveTables() {}
@@ -250,6 +251,12 @@ public:
     TStringList &ExamList() { return fExamList; }
     int NextDomainNo() const { return fNextDomainNo; }
     void SetNextDomainNo(int v) { fNextDomainNo = v; }
+    int NextExamNo() const { return fNextExamNo; }
+    void SetNextExamNo(int v) { fNextExamNo = v; }
+    int NextObjectiveNo() const { return fNextObjectiveNo; }
+    void SetNextObjectiveNo(int v) { fNextObjectiveNo = v; }
+    int NextSubjectNo() const { return fNextSubjectNo; }
+    void SetNextSubjectNo(int v) { fNextSubjectNo = v; }
     // Level-0 nodes (TCourse) under their names when the objectives table is used, else plain objective texts.
     const TStringListOf<TCourse> &ObjectiveList() const { return *fObjectiveList; }
     TStringListOf<TCourse> &ObjectiveList() { return *fObjectiveList; }

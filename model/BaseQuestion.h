@@ -137,7 +137,9 @@ public:
     const TQnStatsList &Stats() const { return fStats; }
     int ItemsRead() const { return fItemsRead; }
     TQuestionStyle QuestionStyle() const { return fQuestionStyle; }
+    TRecordset *BaseTable() const { return fBaseTable; }
     void SetBaseTable(TRecordset *v) { fBaseTable = v; }
+    const QString &BaseTableName() const { return FBaseTableName; }
     void SetBaseTableName(const QString &v) { FBaseTableName = v; }
     // The rows the question's load read for all of its texts, while this text loads; nullptr after.
     void SetLoadRows(const TQuestionLoadRows *rows) { fLoadRows = rows; }
@@ -146,6 +148,7 @@ public:
     // after a load that failed. A save rewrites every dependent row, so only a text that holds all of them may
     // be saved (see CheckCanSave).
     int LoadedLevel() const { return fLoadedLevel; }
+    void SetLoadedLevel(int v) { fLoadedLevel = v; }
     // Raises EDatabaseError when saving would replace rows that the last load did not read.
     void CheckCanSave() const;
 
@@ -249,9 +252,12 @@ public:
     int ItemCount() const { return fItemsRead; }
     int SelectedCount() const { return fSelectedCount; }
     void SetSelectedCount(int v) { fSelectedCount = v; }
+    int AvailableCount() const { return GetAvailableCount(); }
     bool MostRecentOnly() const { return fMostRecentOnly; }
     void SetMostRecentOnly(bool v) { fMostRecentOnly = v; }
+    const QString &StatsSubjectSearch() const { return fStatsSubjectSearch; }
     void SetStatsSubjectSearch(const QString &v) { fStatsSubjectSearch = v; }
+    const QString &StatsFilterSearch() const { return fStatsFilterSearch; }
     void SetStatsFilterSearch(const QString &v) { fStatsFilterSearch = v; }
 
     // Whether the options are areas on the question picture, the question or the text being marked for them; only

@@ -150,3 +150,36 @@ void TCourse::Clear()
     fPercent = 0;
     fDeleted = false;
 }
+
+bool TCourse::LoadOlderRow(TovDataset *dataset, int level, const char *nameColumn, const char *parentColumn,
+                           bool withPercent)
+{
+    if (!dataset)
+        return false;
+    ReadCommon(dataset);
+    fLevel = level;
+    fName = Column(dataset, nameColumn).AsString();
+    fParent = parentColumn ? Column(dataset, parentColumn).AsInteger() : 0;
+    fPercent = withPercent ? ReadPercent(dataset) : 0;
+    return true;
+}
+
+bool TCourse::LoadFromDomain(TovDataset *dataset)
+{
+    return LoadOlderRow(dataset, 0, "subdomain", nullptr, false);
+}
+
+bool TCourse::LoadFromSubject(TovDataset *dataset)
+{
+    return LoadOlderRow(dataset, 2, "subject", "domainno", true);
+}
+
+bool TCourse::LoadFromExam(TovDataset *dataset)
+{
+    return LoadOlderRow(dataset, 2, "exam", "subject", false);
+}
+
+bool TCourse::LoadFromObjective(TovDataset *dataset)
+{
+    return LoadOlderRow(dataset, 3, "objective", "exam", true);
+}

@@ -26,6 +26,12 @@ public:
     bool CompareLevel(const TCourse *other, int level) const;
     void Clear();
 
+    // A row of the older objective tables, one per level; each reads bank, number and deleted as every row does.
+    bool LoadFromDomain(TovDataset *dataset);
+    bool LoadFromSubject(TovDataset *dataset);
+    bool LoadFromExam(TovDataset *dataset);
+    bool LoadFromObjective(TovDataset *dataset);
+
     // Child nodes under their names (sorted without case, a second equal name is not kept); the numbers of
     // questions filed at this node are entries without a node.
     TStringListOf<TCourse> &Items() { return fItems; }
@@ -38,6 +44,8 @@ public:
     void SetPercent(float v) { fPercent = v; }
 
 private:
+    bool LoadOlderRow(TovDataset *dataset, int level, const char *nameColumn, const char *parentColumn,
+                      bool withPercent);
     bool CompareChain(const TCourse *other, int level) const;
     TCourse *FirstChild() const;
 

@@ -175,6 +175,31 @@ void TCustomQuestion::PartialSaveToFile(TRecordset *table, int level)
     t.FieldByName(QStringLiteral("documents"))->SetAsString(fDocuments);
 }
 
+bool TCustomQuestion::FindQuestion(TRecordset *table, int number, int version, const QString &bankName)
+{
+    if (!table)
+        return false;
+    try {
+        SetTable(table);
+        if (!table->Active())
+            table->Open();
+        QString bank = bankName;
+        if (bank.isEmpty())
+            bank = fBankName;
+        if (bank.isEmpty() && !table->IsEmpty())
+            bank = table->FieldByName(QStringLiteral("bank"))->AsString();
+        return table->Locate(QStringLiteral("bank;number;version"), {bank, number == 0 ? fNumber : number, version});
+    } catch (const std::exception &e) {
+        return Failed("TCustomQuestion::FindQuestion", e);
+    }
+}
+
+void TCustomQuestion::SetQuestionTable(TRecordset *table)
+{
+    if (table)
+        SetTable(table);
+}
+
 void TCustomQuestion::SetTable(TRecordset *table)
 {
     if (table == fTable)
@@ -210,6 +235,15 @@ int TCustomQuestion::GetNextNumber(TRecordset *) const
 void TCustomQuestion::LockNumbers() const
 {
     LockNextId(MainConnection(), kNumberTable, kNumberScope, {{QStringLiteral(":bank"), fBankName.trimmed()}});
+}
+
+int TCustomQuestion::GetStatus(TRecordset *, int number) const
+{
+    QSqlQuery q = ExecSql(MainConnection(),
+                          QStringLiteral("SELECT [status] FROM [dbo].[qn] WHERE [bank] = :b AND [number] = :n AND "
+                                         "[version] = -1"),
+                          {{QStringLiteral(":b"), fBankName.trimmed()}, {QStringLiteral(":n"), number}});
+    return q.next() ? q.value(0).toInt() : 0;
 }
 
 QString TCustomQuestion::GetTitle(const QString &bankName, int number, int version)

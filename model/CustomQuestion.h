@@ -29,12 +29,18 @@ public:
     virtual void PartialSaveToFile(TRecordset *table, int level);
     virtual void SaveToFile(TRecordset *table) { PartialSaveToFile(table, llAll); }
 
+    // Opens the table when needed and positions it on the row bank;number;version. A zero number means the
+    // question's own; an empty bank the question's own, else the bank column of the current row.
+    bool FindQuestion(TRecordset *table, int number, int version, const QString &bankName);
     void PartialSaveToDatabase(int level) { PartialSaveToFile(fTable, level); }
+    void SetQuestionTable(TRecordset *table);
     // The next free number of the bank of this question (the highest plus one, 1 for an empty bank).
     int GetNextNumber(TRecordset *questionTable = nullptr) const;
     // Inside a write transaction: holds the bank's number lock (the one GetNextNumber takes) until the
     // transaction ends, so a number checked as free stays free.
     void LockNumbers() const;
+    // The status of the current version of a number of this question's bank; 0 when there is none.
+    int GetStatus(TRecordset *questionTable, int number) const;
     static QString GetTitle(const QString &bankName, int number, int version);
 
     // "bank\0000000042": the key lists, the clipboard and examinations find a question by.
@@ -58,6 +64,7 @@ public:
     void SetComments(const QString &v) { fComments = v; }
     const QString &Course() const { return fCourse; }
     void SetCourse(const QString &v) { fCourse = v; }
+    int CourseNo() const { return fCourseNo; }
     void SetCourseNo(int v) { fCourseNo = v; }
     TDateTime CreatedDate() const { return fCreatedDate; }
     void SetCreatedDate(TDateTime v) { fCreatedDate = v; }
@@ -68,11 +75,14 @@ public:
     TDatabaseType DatabaseType() const { return fDatabaseType; }
     const QString &Documents() const { return fDocuments; }
     void SetDocuments(const QString &v) { fDocuments = v; }
+    int DomainNo() const { return fDomainNo; }
+    void SetDomainNo(int v) { fDomainNo = v; }
     const QString &Equipment() const { return fEquipment; }
     void SetEquipment(const QString &v) { fEquipment = v; }
     bool IsLoaded() const { return fIsLoaded; }
     const QString &Objective() const { return fObjective; }
     void SetObjective(const QString &v) { fObjective = v; }
+    int ObjectiveNo() const { return fObjectiveNo; }
     void SetObjectiveNo(int v) { fObjectiveNo = v; }
     bool OwnsTable() const { return fOwnsTable; }
     const QString &Personnel() const { return fPersonnel; }
@@ -81,11 +91,13 @@ public:
     void SetQnTime(int v) { fQnTime = v; }
     const QString &Skill() const { return fSkill; }
     void SetSkill(const QString &v) { fSkill = v; }
+    int SkillNo() const { return fSkillNo; }
     void SetSkillNo(int v) { fSkillNo = v; }
     TQuestionStatus Status() const { return fStatus; }
     void SetStatus(TQuestionStatus v) { fStatus = v; }
     const QString &Subject() const { return fSubject; }
     void SetSubject(const QString &v) { fSubject = v; }
+    int SubjectNo() const { return fSubjectNo; }
     void SetSubjectNo(int v) { fSubjectNo = v; }
     const QString &Synopsis() const { return fSynopsis; }
     void SetSynopsis(const QString &v) { fSynopsis = v; }

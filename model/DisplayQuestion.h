@@ -132,6 +132,7 @@ public:
     void Clear();
 
     float Stats(TDisplayStatsItemType kind) const { return fStats[std::size_t(kind)]; }
+    float GetStats(TDisplayStatsItemType kind) const { return Stats(kind); }
     void SetStats(TDisplayStatsItemType kind, float value) { fStats[std::size_t(kind)] = value; }
     float Facility() const { return Stats(dsiFacility); }
     float Biserial() const { return Stats(dsiBiserial); }
@@ -327,6 +328,7 @@ public:
     TQuestionStyle ExamStyle() const { return FExamStyle; }
     void SetExamStyle(TQuestionStyle v) { FExamStyle = v; }
     QObject *Owner() const { return FOwner; }
+    void SetOwner(QObject *v) { FOwner = v; }
     TRecordset *QuestionTable() const { return FQuestionTable; }
     void SetQuestionTable(TRecordset *v) { FQuestionTable = v; }
     const TDisplayQuestionFilter &StatsFilter() const { return FStatsFilter; }

@@ -61,6 +61,19 @@ bool TEMOption::Compare(const TEMOption *other) const
            fBankName == other->fBankName && fOptionNo == other->fOptionNo && RichStreamsEqual(fText, other->fText);
 }
 
+bool TEMOption::FindOption(TRecordset *table, int questionNo, int version, int language, int optionNo)
+{
+    try {
+        fTable = table;
+        if (!table)
+            return false;
+        return table->Locate(QStringLiteral("qnnumber;version;language;optnumber"),
+                             {questionNo, version, language, optionNo});
+    } catch (const std::exception &e) {
+        return Failed("TEMOption::FindOption", e);
+    }
+}
+
 void TEMOption::Columns(TStyleColumns &c)
 {
     c.Int("qnnumber", fNumber);

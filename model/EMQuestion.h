@@ -20,6 +20,7 @@ public:
                              TFindReplaceOptions options);
     bool Compare(const TEMOption *other) const;
     void CreateOption(int optionNo) { fOptionNo = optionNo; }
+    bool FindOption(TRecordset *table, int questionNo, int version, int language, int optionNo);
     bool LoadFromFile(TRecordset *table);
     void SaveToFile(TRecordset *table);
 
@@ -192,6 +193,7 @@ public:
     void SetItemList(TStringList *v) { fItemList = v; }
     TEMOptionList &Options() { return fOptions; }
     const TEMOptionList &Options() const { return fOptions; }
+    int OptionsRead() const { return fOptionsRead; }
 
 protected:
     bool LoadLevelIsComplete(int level) const override;

@@ -35,6 +35,19 @@ bool TEMOptionStats::Compare(const TEMOptionStats *other) const
            fNotMarkedScore == other->fNotMarkedScore;
 }
 
+bool TEMOptionStats::FindOptionStats(int questionNo, int version, int testNo, int itemNo, int optionNo,
+                                     const QString &subject, const QString &filter)
+{
+    if (!fTable)
+        return false;
+    try {
+        return fTable->Locate(QStringLiteral("qnnumber;version;testno;itemnumber;optnumber;subject;filter"),
+                              {questionNo, version, testNo, itemNo, optionNo, subject, filter});
+    } catch (const std::exception &e) {
+        return Failed("TEMOptionStats::FindOptionStats", e);
+    }
+}
+
 void TEMOptionStats::Columns(TStyleColumns &c)
 {
     c.Text("bank", fBankName, TStyleColumns::trimOnWrite);

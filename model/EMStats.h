@@ -13,6 +13,8 @@ public:
 
     virtual void Assign(const TEMOptionStats *other);
     bool Compare(const TEMOptionStats *other) const;
+    bool FindOptionStats(int questionNo, int version, int testNo, int itemNo, int optionNo, const QString &subject,
+                         const QString &filter);
     bool LoadFromFile();
     void SaveToFile();
     void TakeImage(TColumnImage &image);

@@ -35,7 +35,9 @@ public:
     const QString &SelName() const { return fSelName; }
     void SetSelName(const QString &v) { fSelName = v; }
     TSelFunc SelFunc() const { return fSelFunc; }
+    void SetSelFunc(TSelFunc v) { fSelFunc = v; }
     TSelType SelType() const { return fSelType; }
+    void SetSelType(TSelType v) { fSelType = v; }
     TDisplayQuestionOptions Options() const { return fOptions; }
     void SetOptions(TDisplayQuestionOptions v) { fOptions = v; }
     int Index() const { return fIndex; }

@@ -34,6 +34,10 @@ public:
     void SetHeaderBorderWidth(TBorderLineWidth value) { fHeaderBorderWidth = value; }
     TBorder QuestionBorder() const { return fQuestionBorder; }
     void SetQuestionBorder(TBorder value) { fQuestionBorder = value; }
+    TBorderLine QuestionBorderLine() const { return fQuestionBorderLine; }
+    void SetQuestionBorderLine(TBorderLine value) { fQuestionBorderLine = value; }
+    TBorderLineWidth QuestionBorderWidth() const { return fQuestionBorderWidth; }
+    void SetQuestionBorderWidth(TBorderLineWidth value) { fQuestionBorderWidth = value; }
     TResponseBorderStyle ResponseBorder() const { return fResponseBorder; }
     void SetResponseBorder(TResponseBorderStyle value) { fResponseBorder = value; }
     TBorderLine RespBorderLine() const { return fRespBorderLine; }

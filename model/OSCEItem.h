@@ -61,6 +61,7 @@ public:
 
     int ExamNo() const { return fExamNo; }
     void SetExamNo(int v) { fExamNo = v; }
+    int ResponseBoxSize() const { return fResponseBoxSize; }
     void SetResponseBoxSize(int v) { fResponseBoxSize = v; }
     float BonusMarks() const { return fBonusMarks; }
     void SetBonusMarks(float v) { fBonusMarks = v; }
@@ -85,8 +86,11 @@ public:
     int Topic() const { return fTopic; }
     void SetTopic(int v) { fTopic = v; }
     const TOSCEStationDetail *StationDetail() const { return fStationDetail.get(); }
+    float OSCEQnMaxScore() const { return fOSCEQnMaxScore; }
     void SetOSCEQnMaxScore(float v) { fOSCEQnMaxScore = v; }
+    float OSCEQnPassMark() const { return fOSCEQnPassMark; }
     void SetOSCEQnPassMark(float v) { fOSCEQnPassMark = v; }
+    float OSCEQnWeightedScore() const { return fOSCEQnWeightedScore; }
     void SetOSCEQnWeightedScore(float v) { fOSCEQnWeightedScore = v; }
     TBorder OSCEQnBorder() const { return fOSCEQnBorder; }
     void SetOSCEQnBorder(TBorder v) { fOSCEQnBorder = v; }
@@ -150,6 +154,7 @@ public:
     void FindReplace(const QString &findText, const QString &replaceText, bool &found,
                      TFindReplaceOptions options) override;
 
+    const QString &TopicStr() const { return FTopicStr; }
     void SetTopicStr(const QString &v) { FTopicStr = v; }
 
 private:

@@ -68,6 +68,12 @@ QString ScoreText(float value)
 TCustomOSCEResponse::TCustomOSCEResponse() = default;
 TCustomOSCEResponse::~TCustomOSCEResponse() = default;
 
+void TCustomOSCEResponse::SetTextList(const TStringList &v)
+{
+    if (&v != &fTextList)
+        fTextList.Assign(v);
+}
+
 void TCustomOSCEResponse::CreateResponse(int responseNo)
 {
     fResponseNo = responseNo;

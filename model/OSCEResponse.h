@@ -87,6 +87,7 @@ public:
     const TStringList &ScoreList() const { return fScoreList; }
     TStringList &TextList() { return fTextList; }
     const TStringList &TextList() const { return fTextList; }
+    void SetTextList(const TStringList &v);
     int ResponseNo() const { return fResponseNo; }
     void SetResponseNo(int v) { fResponseNo = v; }
     int Version() const { return fVersion; }

@@ -65,6 +65,7 @@ public:
 
     TOSCEScoreDetail *Parent() const { return fParent; }
     void SetParent(TOSCEScoreDetail *parent) { fParent = parent; }
+    const TOSCENoInherits &NoInherit() const { return fNoInherit; }
     void SetNoInherit(const TOSCENoInherits &value) { fNoInherit = value; }
 
     float BonusMarks() const { return fBonusMarks; }
@@ -97,6 +98,7 @@ public:
     TOSCEScorePrint GradePrint() const { return fGradePrint; }
     void SetGradePrint(TOSCEScorePrint v) { fGradePrint = v; }
     TOSCEScorePrint ResponsePrint() const { return fResponsePrint; }
+    void SetResponsePrint(TOSCEScorePrint v) { fResponsePrint = v; }
     TOSCEScorePrint StationPrint() const { return fStationPrint; }
     void SetStationPrint(TOSCEScorePrint v) { fStationPrint = v; }
 

@@ -36,6 +36,18 @@ void TOSCEStationDetail::SetParent(TOSCEStationDetail *parent)
     }
 }
 
+void TOSCEStationDetail::SetBorderDetail(std::unique_ptr<TOSCEBorderDetail> value)
+{
+    if (value)
+        fBorderDetail = std::move(value);
+}
+
+void TOSCEStationDetail::SetScoreDetail(std::unique_ptr<TOSCEScoreDetail> value)
+{
+    if (value)
+        fScoreDetail = std::move(value);
+}
+
 void TOSCEStationDetail::SetTickBoxHeadingsEx(const TStringList &v)
 {
     if (&v != &fTickBoxHeadingsEx)

@@ -36,7 +36,9 @@ public:
     void SetParent(TOSCEStationDetail *parent);
 
     TOSCEBorderDetail *BorderDetail() const { return fBorderDetail.get(); }
+    void SetBorderDetail(std::unique_ptr<TOSCEBorderDetail> value);
     TOSCEScoreDetail *ScoreDetail() const { return fScoreDetail.get(); }
+    void SetScoreDetail(std::unique_ptr<TOSCEScoreDetail> value);
 
     TOSCEStnStyle StnStyle() const { return fStnStyle; }
     void SetStnStyle(TOSCEStnStyle v) { fStnStyle = v; }

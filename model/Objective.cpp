@@ -42,6 +42,11 @@ void TObjectiveElement::Assign(const TObjectiveElement *other)
     fDeleted = other->fDeleted;
 }
 
+bool TObjectiveElement::Find(TovDataset *dataset, int number)
+{
+    return dataset && dataset->Locate("number", QString::number(number));
+}
+
 void TObjectiveElement::ReadCommon(TovDataset *dataset)
 {
     fBankName = Column(dataset, "bank").AsString();

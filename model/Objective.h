@@ -22,6 +22,8 @@ public:
     virtual bool LoadFromFile(TovDataset *dataset) = 0;
     virtual bool SaveToFile(TovDataset *dataset) = 0;
     virtual void Assign(const TObjectiveElement *other);
+    // Locates the row whose "number" equals this number; False for no dataset.
+    bool Find(TovDataset *dataset, int number);
 
     bool Deleted() const { return fDeleted; }
     void SetDeleted(bool v) { fDeleted = v; }
@@ -107,6 +109,7 @@ public:
     float Percent() const { return fPercent; }
     void SetPercent(float v) { fPercent = v; }
     int Domain() const { return fDomain; }
+    void SetDomain(int v) { fDomain = v; }
     TStringListOf<Objective::TExamType> &Exams() { return fExams; }
     const TStringListOf<Objective::TExamType> &Exams() const { return fExams; }
 

@@ -117,6 +117,8 @@ public:
     int TimesUsed();
     float LastFacility();
     float LastBiserial();
+    float LastDiscrimination();
+    void SetLastDiscrimination(float v) { fLastDiscrimination = v; }
     const QString &LastUsedDate() const { return FLastUsedDate; }
     int GetItemCount() const;
     int ItemCount() const { return GetItemCount(); }
@@ -213,6 +215,9 @@ public:
     TStringList &Keywords() { return fKeywords; }
     TStringList &Linked() { return fLinked; }
     TStringList &Related() { return fRelated; }
+    TStringList &OldCategories() { return fOldCategories; }
+    TStringList &OldLinked() { return fOldLinked; }
+    TStringList &OldRelated() { return fOldRelated; }
     TStringListOf<TCourse> &Objectives() { return fObjectives; }
     const TStringListOf<TCourse> &Objectives() const { return fObjectives; }
     TStringList *ItemList() const { return fItemList; }

@@ -15,6 +15,11 @@ IQuestionExporter &Exporter()
 }
 } // namespace
 
+IQuestionExporter *QuestionExporter()
+{
+    return gQuestionExporter;
+}
+
 void SetQuestionExporter(IQuestionExporter *exporter)
 {
     gQuestionExporter = exporter;

@@ -120,6 +120,13 @@ float TQuestion::LastBiserial()
     return fLastBiserial;
 }
 
+float TQuestion::LastDiscrimination()
+{
+    if (FLastUsedDate.isEmpty())
+        GetLastUsedDate();
+    return fLastDiscrimination;
+}
+
 int TQuestion::GetItemCount() const
 {
     const TBaseQuestion *text = CurrentText();

@@ -18,6 +18,15 @@ void TExtraField::Clear()
     ComboBox = box;
 }
 
+void TExtraField::Assign(const TExtraField &o)
+{
+    QLabel *label = ComboLabel;
+    QComboBox *box = ComboBox;
+    *this = o;
+    ComboLabel = label;
+    ComboBox = box;
+}
+
 bool TExtraField::Compare(const TExtraField &o) const
 {
     return FieldID == o.FieldID && SheetID == o.SheetID && Name == o.Name && Description == o.Description &&
@@ -99,6 +108,12 @@ bool TExtraField::LoadFromStrings(const TStringList &data)
 void TExtraField::SaveToStrings(TStringList &data) const
 {
     data.SetValue(Name, Value.trimmed());
+}
+
+void TExtraFields::ClearFields()
+{
+    for (TExtraField &f : *this)
+        f.Clear();
 }
 
 bool TExtraFields::Compare(const TExtraFields &o) const

@@ -42,6 +42,7 @@ public:
     QComboBox *ComboBox = nullptr;
 
     void Clear();
+    void Assign(const TExtraField &other);
     bool Compare(const TExtraField &other) const;
     // Section [Field<count>] of a header; true when it names a field.
     bool LoadDef(TIniFile &ini, int count);
@@ -56,6 +57,7 @@ class TExtraFields : public std::vector<TExtraField>
 {
 public:
     void Assign(const TExtraFields &other) { *this = other; }
+    void ClearFields();
     bool Compare(const TExtraFields &other) const;
     TExtraField *FieldByName(const QString &name);
     // The values as name=value lines.

@@ -172,6 +172,11 @@ void TfrmOSCEStnPrint::SetClientDef(TClientDef *value)
     fClientDef = fOwnClient.get();
 }
 
+QString TfrmOSCEStnPrint::GetNumberString(TNumberStyle numbering, int itemNo)
+{
+    return NumberToText(itemNo, numbering);
+}
+
 TCustomOSCEItem *TfrmOSCEStnPrint::Item(int index) const
 {
     if (!StationItems || index < 0 || index >= int(StationItems->size()))

@@ -102,6 +102,7 @@ public:
     const QString &QuestionLabel() const { return fQuestionLabel; }
     const QString &ItemLabel() const { return fItemLabel; }
     const QString &PosFeedbackLabel() const { return fPosFeedbackLabel; }
+    const QString &NegFeedbackLabel() const { return fNegFeedbackLabel; }
 
     // ---- the station (none owned)
     TOSCEStationDetail *StationDetail = nullptr;
@@ -143,6 +144,7 @@ public:
     void NewPage();
     // Fills the paper white and paints the definition page's picture over it when there is one.
     void PrintSheetImage();
+    static QString GetNumberString(TNumberStyle numbering, int itemNo);
 
     // Drawing operations on the canvas (device pixels).
     void DrawBorder(const TRect &drawRect, TBorder sides, TBorderLineWidth width, TBorderLine line);
@@ -180,6 +182,7 @@ public:
     int MaxLines() const;
     int CurrentQuestion() const { return fCurrentQuestion; }
     int CurrentResponse() const { return fCurrentResponse; }
+    const TSheetArea *CurrentArea() const { return fCurrentArea; }
     int CurrentPage() const { return fCurrentPage; }
     // The pop-up entries in their order (separators left out), for the preview's menu and for tests.
     enum TSheetCommand {

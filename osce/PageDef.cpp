@@ -65,6 +65,44 @@ QString SheetPicturePath(const QString &folder, const QString &name, QString *pr
 
 TPageDef::TPageDef(int sheetId, int number) : Number(number), SheetID(sheetId) {}
 
+void TPageDef::Clear()
+{
+    GradeList.clear();
+    GradeText.clear();
+    ScoreList.clear();
+    ScoreText.clear();
+    Image = QImage();
+}
+
+void TPageDef::Assign(const TPageDef &o)
+{
+    SheetID = o.SheetID;
+    PageID = o.PageID;
+    Number = o.Number;
+    Title = o.Title;
+    Style = o.Style;
+    ImageFileName = o.ImageFileName;
+    Image = o.Image;
+    GradeList = o.GradeList;
+    GradeText = o.GradeText;
+    ScoreList = o.ScoreList;
+    ScoreText = o.ScoreText;
+}
+
+bool TPageDef::Compare(const TPageDef *o) const
+{
+    if (!o)
+        return false;
+    const auto samePicture = [&] {
+        if (Image.isNull() || o->Image.isNull())
+            return Image.isNull() == o->Image.isNull();
+        return Image.convertToFormat(QImage::Format_RGB888) == o->Image.convertToFormat(QImage::Format_RGB888);
+    };
+    return SheetID == o->SheetID && PageID == o->PageID && Number == o->Number && Title == o->Title &&
+           Style == o->Style && GradeList == o->GradeList && GradeText == o->GradeText && ScoreList == o->ScoreList &&
+           ScoreText == o->ScoreText && samePicture();
+}
+
 void TPageDef::LoadFromQuery(const QSqlQuery &q, QString *problem)
 {
     PageID = q.value(QStringLiteral("id")).toInt();

@@ -28,6 +28,12 @@ public:
     int Style = 4; // ossInteractive
     QString Title;
 
+    // Empties the four lists and drops the picture.
+    void Clear();
+    void Assign(const TPageDef &other);
+    // The pictures are compared by their pixels.
+    bool Compare(const TPageDef *other) const;
+
     // Reads the current row of table pages. A picture that is not a whole JPEG leaves the page without one and
     // says why in problem.
     void LoadFromQuery(const QSqlQuery &q, QString *problem = nullptr);

@@ -215,6 +215,14 @@ void TfrmPrintPreview::StoreLastPage()
     fImage = BlankPage();
 }
 
+void TfrmPrintPreview::Update()
+{
+    fCanvas->End();
+    if (fCurrentPage >= 1 && fCurrentPage <= LastPage())
+        fPages[fCurrentPage - 1] = fImage;
+    Redraw();
+}
+
 void TfrmPrintPreview::Clear()
 {
     fCanvas->End();
@@ -257,6 +265,15 @@ void TfrmPrintPreview::SetOsceStationInfoVisible(bool value)
 {
     fInfoVisible = value;
     edtInfo->setVisible(value);
+}
+
+void TfrmPrintPreview::SetBackgroundColor(const QColor &value)
+{
+    fBackground = value;
+    QPalette p = sbxMain->palette();
+    p.setColor(QPalette::Window, value);
+    sbxMain->setPalette(p);
+    sbxMain->setBackgroundRole(QPalette::Window);
 }
 
 void TfrmPrintPreview::SetShowButtonText(bool value)

@@ -38,6 +38,8 @@ public:
     // ---- pages
     // Stores the page image as a new last page and starts a blank one.
     void NewPage();
+    // Stores the page image over the current page and redraws.
+    void Update();
     void Clear();
     int CurrentPage() const { return fCurrentPage; }
     // Above 0: min(value, LastPage); otherwise page 1.
@@ -60,11 +62,15 @@ public:
     int LogY() const { return fLogY; }
     const QString &Message() const { return fMessage; }
     void SetMessage(const QString &value);
+    bool OsceStationInfoVisible() const { return fInfoVisible; }
     void SetOsceStationInfoVisible(bool value);
+    QColor BackgroundColor() const { return fBackground; }
+    void SetBackgroundColor(const QColor &value);
     bool ShowButtonText() const { return fShowButtonText; }
     void SetShowButtonText(bool value);
 
     // ---- hooks
+    const TPreviewClickEvent &MouseClickEvent() const { return fClick; }
     void SetMouseClickEvent(TPreviewClickEvent value);
     TPreviewMoveEvent MouseMoveEvent;
     // Kept for the drawing side; the window never calls it.

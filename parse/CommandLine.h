@@ -24,6 +24,8 @@ public:
     int Count();
     QChar Delimiter() const { return FDelimiter; }
     void SetDelimiter(QChar AValue) { FDelimiter = AValue; }
+    QChar Quote() const { return FQuote; }
+    void SetQuote(QChar AValue) { FQuote = AValue; }
 
     QString GetParam(int AIndex);
     bool IsNameValue(int AIndex);

@@ -128,28 +128,9 @@ int FromCharset(int charset)
     }
 }
 
-bool IsLeadByte(int codePage, unsigned char b)
-{
-    switch (codePage) {
-    case 932:
-        return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-    case 936:
-    case 949:
-    case 950:
-        return b >= 0x81 && b <= 0xFE;
-    default:
-        return false;
-    }
-}
-
 QString DecodeCp1252(const QByteArray &bytes)
 {
     return AnsiToUnicode(bytes);
-}
-
-QByteArray EncodeCp1252(const QString &text)
-{
-    return UnicodeToAnsi(text);
 }
 
 QString Decode(const QByteArray &bytes, int codePage)

@@ -14,9 +14,6 @@ inline constexpr int kSymbolCodePage = 42;
 // The code page an RTF \fcharset stands for; 0 when the charset takes the document's \ansicpg.
 int FromCharset(int charset);
 
-// True for a lead byte of a double-byte code page (932, 936, 949, 950).
-bool IsLeadByte(int codePage, unsigned char byte);
-
 // Decodes bytes of the code page; unknown pages and undecodable bytes fall back to Windows-1252 per byte.
 QString Decode(const QByteArray &bytes, int codePage);
 
@@ -24,7 +21,5 @@ QString Decode(const QByteArray &bytes, int codePage);
 bool EncodeChar(char32_t ch, int codePage, QByteArray &out);
 
 QString DecodeCp1252(const QByteArray &bytes);
-// Characters outside the page become '?'.
-QByteArray EncodeCp1252(const QString &text);
 
 } // namespace codepage

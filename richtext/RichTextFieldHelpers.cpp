@@ -123,6 +123,13 @@ void LoadStringsFromStream(TStringList &list, const QByteArray &stream)
     list.SetText(text);
 }
 
+TField *FindFieldEither(const TovDataset &dataset, const QString &name, const QString &otherName)
+{
+    if (TField *f = dataset.FindField(name))
+        return f;
+    return dataset.FindField(otherName);
+}
+
 double GetFieldFloatNaN(const TField &field)
 {
     if (field.IsNull())
@@ -137,6 +144,11 @@ void SetFieldFloatNaN(TField &field, double value)
         field.SetValue(QVariant(QMetaType::fromType<double>()));
     else
         field.SetAsFloat(value);
+}
+
+bool FieldIsBlank(const TField &field)
+{
+    return field.IsNull() || field.AsString().trimmed().isEmpty();
 }
 
 void WriteFieldFromStream(TField &field, const QByteArray &stream)

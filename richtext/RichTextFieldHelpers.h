@@ -35,8 +35,10 @@ void LoadRichEditFromField(TRichDocument &edit, const TField &field);
 // helpers (Windows-1252 without one).
 void LoadStringsFromStream(TStringList &list, const QByteArray &stream);
 
+TField *FindFieldEither(const TovDataset &dataset, const QString &name, const QString &otherName);
 double GetFieldFloatNaN(const TField &field);
 void SetFieldFloatNaN(TField &field, double value);
+bool FieldIsBlank(const TField &field);
 
 // The whole stream as the field's value, never compressed.
 void WriteFieldFromStream(TField &field, const QByteArray &stream);

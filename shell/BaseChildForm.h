@@ -28,6 +28,7 @@ public:
     virtual QToolBar *ViewToolbar() const { return nullptr; }
     bool ShowToolbar() const { return fShowToolbar; }
     void SetShowToolbar(bool value);
+    bool ShowToolbarCaptions() const { return fShowToolbarCaptions; }
     // A new value restyles the toolbar through the main window; the same value does nothing.
     void SetShowToolbarCaptions(bool value);
     // Styles the toolbar through the main window.

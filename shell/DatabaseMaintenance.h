@@ -26,6 +26,7 @@ class TfrmSelectBackup : public TfrmBaseDialog
 public:
     explicit TfrmSelectBackup(QWidget *owner = nullptr);
 
+    const QString &CurrentDatabase() const { return fCurrentDatabase; }
     // The connection whose backups are offered while the box is ticked.
     void SetCurrentConnection(const QSqlDatabase &db);
     const QString &BackupFolder() const { return fFolder; }

@@ -20,7 +20,9 @@ public:
     void SetUser(TUser *user) { fUser = user; }
     TRecordset *UserTable() const { return fUserTable; }
     void SetUserTable(TRecordset *table);
+    bool UserTableReadOnly() const { return fUserTableReadOnly; }
     void SetUserTableReadOnly(bool value) { fUserTableReadOnly = value; }
+    bool CanAutoLogin() const { return fCanAutoLogin; }
     void SetCanAutoLogin(bool value) { fCanAutoLogin = value; }
     const QString &DatabaseName() const { return fDatabaseName; }
     const QString &ServerName() const { return fServerName; }

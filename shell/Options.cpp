@@ -685,6 +685,11 @@ void TfrmOptions::SetActivePage(QWidget *page)
         SetActivePageIndex(index);
 }
 
+int TfrmOptions::ActivePageIndex() const
+{
+    return pgcMain->currentIndex();
+}
+
 void TfrmOptions::SetActivePageIndex(int index)
 {
     if (!fChangeTab)

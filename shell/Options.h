@@ -34,6 +34,7 @@ public:
 
     QWidget *ActivePage() const;
     void SetActivePage(QWidget *page);
+    int ActivePageIndex() const;
     void SetActivePageIndex(int index);
     bool Audit() const { return fAudit; }
     void SetAudit(bool value) { fAudit = value; }
@@ -52,6 +53,7 @@ public:
     void SetLogon(bool value) { fLogon = value; }
     bool ManifestsChanged() const { return fManifestsChanged; }
     const QString &ModifiedUDL() const { return fModifiedUDL; }
+    const QString &OriginalUDL() const { return fOriginalUDL; }
 
     // Copies the edited working copy over the real data link file; false when nothing was edited or the copy
     // failed. The working copy is removed either way.

@@ -14,6 +14,7 @@ public:
     void SetAutoDropDownWidth(bool value) { fAutoDropDownWidth = value; }
     // Above 0: the pixels added to each item's width. Otherwise a scroll bar's width is added, and a negative
     // value also scales the item widths by its absolute value in percent (-120 gives 1.2).
+    int AutoDropDownMargin() const { return fAutoDropDownMargin; }
     void SetAutoDropDownMargin(int value) { fAutoDropDownMargin = value; }
     int DropDownWidth() const { return fDropDownWidth; }
     // A positive width applies to the list at once.

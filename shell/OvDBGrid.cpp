@@ -145,6 +145,12 @@ void TOvDBGrid::SetSortEnabled(bool value)
     horizontalHeader()->viewport()->update();
 }
 
+void TOvDBGrid::SetSortFieldName(const QString &name)
+{
+    fSortFieldName = name;
+    ApplySort();
+}
+
 void TOvDBGrid::SetSortDescending(bool value)
 {
     fSortDescending = value;
@@ -179,6 +185,11 @@ void TOvDBGrid::SetSortState(const QString &state)
 bool TOvDBGrid::ThumbTracking() const
 {
     return verticalScrollBar()->hasTracking();
+}
+
+void TOvDBGrid::SetThumbTracking(bool value)
+{
+    verticalScrollBar()->setTracking(value);
 }
 
 void TOvDBGrid::InitSort()

@@ -36,8 +36,10 @@ public:
     QAbstractItemModel *DataModel() const;
     QSortFilterProxyModel *SortModel() const { return fSortModel; }
 
+    bool SortEnabled() const { return fSortEnabled; }
     void SetSortEnabled(bool value);
     const QString &SortFieldName() const { return fSortFieldName; }
+    void SetSortFieldName(const QString &name);
     bool SortDescending() const { return fSortDescending; }
     void SetSortDescending(bool value);
     // The field name followed by " ASC" or " DESC".
@@ -45,8 +47,10 @@ public:
     // "name DESC", "name ASC" or a bare "name" (ascending). A name that is none of the grid's columns is
     // refused once the grid has a model.
     void SetSortState(const QString &state);
+    bool SortDefaultStyle() const { return fSortDefaultStyle; }
     void SetSortDefaultStyle(bool value) { fSortDefaultStyle = value; }
     bool ThumbTracking() const;
+    void SetThumbTracking(bool value);
     // Marks the sort column again and sorts; the views call it after their data was reloaded.
     void InitSort();
     // Sorts the data by SortFieldName, keeping the current record current.

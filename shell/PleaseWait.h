@@ -34,6 +34,7 @@ public:
     bool Cancelled() const { return fCancelled; }
     void SetCancelled(bool value) { fCancelled = value; }
     int AutoMaxValue() const { return fAutoMaxValue; }
+    void SetAutoMaxValue(int value) { fAutoMaxValue = value; }
     // Shows the window through the dialog service.
     void Show();
 

@@ -78,10 +78,14 @@ public:
     void SetMinValue(double value) { fMinValue = value; }
     double MaxValue() const { return fMaxValue; }
     void SetMaxValue(double value) { fMaxValue = value; }
+    double Increment() const { return fIncrement; }
     void SetIncrement(double value) { fIncrement = value; }
     int DecimalPlaces() const { return fDecimalPlaces; }
     void SetDecimalPlaces(int value);
+    bool EditorEnabled() const { return fEditorEnabled; }
     void SetEditorEnabled(bool value) { fEditorEnabled = value; }
+    bool AutoSelect() const { return fAutoSelect; }
+    void SetAutoSelect(bool value) { fAutoSelect = value; }
     TRTSpinButton *Button() const { return fButton; }
 
     virtual bool IsValidChar(QChar key) const;

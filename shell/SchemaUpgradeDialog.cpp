@@ -56,6 +56,11 @@ void TfrmUpgrade::SetProgressMax(int value)
     DialogService().ProcessEvents();
 }
 
+int TfrmUpgrade::Progress() const
+{
+    return pbProgress->value();
+}
+
 QString TfrmUpgrade::Text() const
 {
     return lbProgress->text();

@@ -25,6 +25,7 @@ public:
     void SetMajorUpgradeText(const QString &value) { fMajorUpgradeText = value; }
     void SetUpgradeMode(bool value) { fUpgradeMode = value; }
     void SetProgressMax(int value);
+    int Progress() const;
     QString Text() const;
     // Runs the steps; true when the database is up to date (the dialog then closes with OK).
     std::function<bool(TfrmUpgrade &sender)> OnStart;

@@ -99,6 +99,12 @@ void TfrmViewFile::SetFileName(const QString &fileName)
     UpdateButtons();
 }
 
+void TfrmViewFile::SetShowFileName(bool value)
+{
+    fShowFileName = value;
+    UpdateButtons();
+}
+
 void TfrmViewFile::SetShowPrint(bool value)
 {
     fShowPrint = value;
@@ -115,6 +121,11 @@ void TfrmViewFile::SetHelpCategory(const QString &value)
 {
     fHelpCategory = value;
     UpdateButtons();
+}
+
+bool TfrmViewFile::ReadOnly() const
+{
+    return memFileView->isReadOnly();
 }
 
 void TfrmViewFile::SetReadOnly(bool value)

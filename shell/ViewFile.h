@@ -23,12 +23,17 @@ public:
     const TStringList *Strings() const { return fStrings; }
     // Not owned; copied into the viewer when it is shown.
     void SetStrings(const TStringList *strings) { fStrings = strings; }
+    bool ShowFileName() const { return fShowFileName; }
+    void SetShowFileName(bool value);
     bool ShowPrint() const { return fShowPrint; }
     void SetShowPrint(bool value);
+    bool ShowOpen() const { return fShowOpen; }
     void SetShowOpen(bool value);
     bool ShowCancel() const { return fShowCancel; }
     void SetShowCancel(bool value) { fShowCancel = value; }
+    const QString &HelpCategory() const { return fHelpCategory; }
     void SetHelpCategory(const QString &value);
+    bool ReadOnly() const;
     void SetReadOnly(bool value);
     // Tab widths in pixels; the stops are their running sums, at most 8.
     void SetTabs(const QList<int> &widths);

@@ -75,6 +75,13 @@ void TfrmYesNoToAll::SetShowSkip(bool value)
         UpdateLayout();
 }
 
+void TfrmYesNoToAll::SetResult(TYesNoToAll value)
+{
+    fResult = value;
+    if (isVisible())
+        UpdateLayout();
+}
+
 void TfrmYesNoToAll::UpdateLayout()
 {
     lblMessage->setText(fText);

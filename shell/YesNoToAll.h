@@ -16,9 +16,12 @@ public:
 
     const QString &Text() const { return fText; }
     void SetText(const QString &text);
+    bool ShowNo() const { return fShowNo; }
     void SetShowNo(bool value);
+    bool ShowSkip() const { return fShowSkip; }
     void SetShowSkip(bool value);
     TYesNoToAll Result() const { return fResult; }
+    void SetResult(TYesNoToAll value);
     const QString &HelpSubContext() const { return Purpose(); }
     void SetHelpSubContext(const QString &value) { SetPurpose(value); }
 

@@ -91,6 +91,11 @@ bool DebugMode()
     return ProgramDebugLog().Enabled();
 }
 
+QString DebugLogFile()
+{
+    return ProgramDebugLog().FileName();
+}
+
 void WriteDebugLog(const QString &name, const QString &input, const QString &output)
 {
     ProgramDebugLog().Write(name, input, output);

@@ -34,4 +34,5 @@ private:
 void InitDebugLog(const QStringList &arguments);
 TDebugLog &ProgramDebugLog();
 bool DebugMode();
+QString DebugLogFile();
 void WriteDebugLog(const QString &name, const QString &input, const QString &output);

@@ -101,11 +101,6 @@ TDateTime TCustomIniFile::ReadTime(const QString &section, const QString &ident,
     return ReadStored(*this, section, ident, defaultValue, &TryStrToTime);
 }
 
-void TCustomIniFile::WriteTime(const QString &section, const QString &ident, TDateTime value)
-{
-    WriteString(section, ident, TimeToStr(value, FixedFormatSettings()));
-}
-
 // ---------------------------------------------------------------------------------------------------------------
 // TIniFile
 

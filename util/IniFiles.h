@@ -49,7 +49,6 @@ public:
     virtual TDateTime ReadDateTime(const QString &section, const QString &ident, TDateTime defaultValue);
     virtual void WriteDateTime(const QString &section, const QString &ident, TDateTime value);
     virtual TDateTime ReadTime(const QString &section, const QString &ident, TDateTime defaultValue);
-    virtual void WriteTime(const QString &section, const QString &ident, TDateTime value);
 
 private:
     QString fFileName;

@@ -390,6 +390,14 @@ QString PathDecode(const QString &text, TPathOptions options, const IOvTagProces
     return result;
 }
 
+QString FileDecode(const QString &text, TPathOptions options, const IOvTagProcessPtr &process)
+{
+    const QString result = WorkingTagTable().DecodeFile(text, options, process);
+    if (DebugMode())
+        WriteDebugLog(QStringLiteral("FileDecode"), text, result);
+    return result;
+}
+
 QString TextDecode(const QString &text, const IOvTagProcessPtr &process)
 {
     const QString result = WorkingTagTable().DecodeText(text, process);

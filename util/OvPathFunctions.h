@@ -70,6 +70,7 @@ const TTagTable &WorkingTagTable();
 QString FinishPath(const QString &text, bool folder, TPathOptions options = {});
 
 QString PathDecode(const QString &text, TPathOptions options = {}, const IOvTagProcessPtr &process = nullptr);
+QString FileDecode(const QString &text, TPathOptions options = {}, const IOvTagProcessPtr &process = nullptr);
 QString TextDecode(const QString &text, const IOvTagProcessPtr &process = nullptr);
 QString PathEncode(const QString &path, TPathOptions options = {});
 

@@ -66,6 +66,8 @@ public:
     QString Comments() const { return GetValue(QStringLiteral("Comments")); }
     // The fixed version words (major << 16 | minor, patch << 16 | build); -1 without information.
     std::int32_t FileVersionHigh() const { return fFileVersionMS; }
+    std::int32_t FileVersionLow() const { return fFileVersionLS; }
+    std::int32_t ProductVersionHigh() const { return fProductVersionMS; }
     std::int32_t ProductVersionLow() const { return fProductVersionLS; }
 
 private:

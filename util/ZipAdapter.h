@@ -30,23 +30,29 @@ public:
     explicit TFakeXceedZip(QObject *owner = nullptr);
     ~TFakeXceedZip() override;
 
+    TXcdArchiveType ArchiveType() const { return fArchiveType; }
+    void SetArchiveType(TXcdArchiveType value) { fArchiveType = value; }
     // 0 stores; 1-2, 3-4, 5-7 and 8-9 deflate super-fast, fast, normal and at maximum.
     int Compression() const { return fCompression; }
     void SetCompression(int value) { fCompression = value; }
+    const QString &ExtractDirectory() const { return fExtractDirectory; }
     void SetExtractDirectory(const QString &value) { fExtractDirectory = value; }
     // File names or masks (relative to the current folder) for Add; masks of archive entries for Extract.
     TStringList &FilesToProcess() { return fFilesToProcess; }
     // The bytes of a file that FilesToProcess names (by the same path) but that is held in memory instead of on
     // disk: Add packs them as it would the file's, without the file having to exist, and forgets them with the list.
     void SetFileContent(const QString &path, const QByteArray &bytes) { fContents.insert(path, bytes); }
+    TXcdOverwrite Overwrite() const { return fOverwrite; }
     void SetOverwrite(TXcdOverwrite value) { fOverwrite = value; }
     // Entries of these extensions (";"-separated, with their full stops, any case) are stored in a zip, not
     // compressed.
     const QString &StoredExtensions() const { return fStoredExtensions; }
     void SetStoredExtensions(const QString &value) { fStoredExtensions = value; }
+    bool UsePaths() const { return fUsePaths; }
     void SetUsePaths(bool value) { fUsePaths = value; }
     const QString &ZipFileName() const { return fZipFileName; }
     void SetZipFileName(const QString &value) { fZipFileName = value; }
+    bool IncludeDirectoryEntries() const { return false; }
     // Set by Extract when an existing file was left in place.
     bool PreventedOverwrite() const { return fPreventedOverwrite; }
     // Why Extract left an entry out, naming it: past the size limits, or not written (saying so when the disk or

@@ -551,6 +551,11 @@ int TfrmExamStats::Exam() const
     return fShown ? fLogic.Exam() : fExam;
 }
 
+TQnStats *TfrmExamStats::QnStats() const
+{
+    return fLogic.NewRecord();
+}
+
 void TfrmExamStats::HandleComponentReadOnly(QObject *component, bool readOnly, bool &handled)
 {
     // The chart and table buttons go on working in view mode, and the lists only show.

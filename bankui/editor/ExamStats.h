@@ -43,12 +43,15 @@ public:
     TBank *CurrentBank() const { return fCurrentBank; }
     void SetCurrentBank(TBank *bank) { fCurrentBank = bank; }
     // The caller's history rows; the window owns none of their records.
+    QTreeWidget *ListItems() const { return fListItems; }
     void SetListItems(QTreeWidget *rows) { fListItems = rows; }
     int Exam() const;
     // -1 starts the entry of a new record.
     void SetExam(int exam) { fExam = exam; }
     bool Editing() const { return fEditing; }
     void SetEditing(bool editing) { fEditing = editing; }
+    // Entry mode: the record being typed in, owned by the window until a save hands it to the question.
+    TQnStats *QnStats() const;
 
     // Fills the uses page from row Exam (or from the record being typed in or edited).
     void ShowUse();

@@ -25,6 +25,13 @@ QString ItemPageName(int itemNo)
     return QStringLiteral("tbsItem") + QString::number(itemNo);
 }
 
+QString PageKindToString(TPageKind kind)
+{
+    static const char *const names[] = {"Properties", "Style",   "Comments", "Links",    "Review", "Flags",
+                                        "OSCE",       "History", "Options",  "Question", "Item"};
+    return kind >= pkProperties && kind <= pkItem ? QString::fromLatin1(names[kind]) : QString();
+}
+
 TPageKind PageKindOfName(const QString &pageName)
 {
     if (pageName.startsWith(QStringLiteral("tbsItem"), Qt::CaseInsensitive))

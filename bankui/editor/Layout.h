@@ -42,6 +42,7 @@ struct TEditorPage {
 const std::array<TEditorPage, 10> &EditorPages();
 // "tbsItem" followed by the decimal item number.
 QString ItemPageName(int itemNo);
+QString PageKindToString(TPageKind kind);
 // pkItem for any name beginning with "tbsItem" (case ignored), else the fixed page's kind; any other name raises
 // Exception "Not a known page kind".
 TPageKind PageKindOfName(const QString &pageName);

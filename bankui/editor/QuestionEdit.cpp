@@ -347,6 +347,16 @@ void TfrmQuestionEdit::SetOptionsCount(int count)
         spin->setValue(count);
 }
 
+QString TfrmQuestionEdit::FirstLine() const
+{
+    return fLogic ? fLogic->FirstLine() : QString();
+}
+
+TBaseQuestion *TfrmQuestionEdit::BaseQuestion() const
+{
+    return fQuestion ? fQuestion->Text(fLanguage) : nullptr;
+}
+
 void TfrmQuestionEdit::OnNumberingChanged()
 {
     if (!fLoaded)
@@ -939,6 +949,11 @@ int TfrmQuestionEdit::FocusedOption() const
     return 0;
 }
 
+void TfrmQuestionEdit::RebuildOptionRows(int focus)
+{
+    fOptionsPage->RebuildOptionRows(focus);
+}
+
 void TfrmQuestionEdit::SyncOptionCount()
 {
     fOptionsPage->SyncOptionCount();
@@ -961,6 +976,11 @@ bool TfrmQuestionEdit::LookupCategory(int number, QString &description) const
 }
 
 // --- history ---
+
+void TfrmQuestionEdit::btnDetailsClick(int tag)
+{
+    fHistoryPage->btnDetailsClick(tag);
+}
 
 void TfrmQuestionEdit::FillChangeHistory(const QStringList &lines)
 {

@@ -83,7 +83,11 @@ public:
     void SetForceVarel(bool v) { fForceVarel = v; }
     void SetForceExport(bool v) { fForceExport = v; }
     void SetExportFile(const QString &file) { fExportFile = file; }
+    int OptionsCount() const { return fOptionsCount; }
     void SetOptionsCount(int count);
+    // The first line of the question text as last stored from the Question page.
+    QString FirstLine() const;
+    TBaseQuestion *BaseQuestion() const;
     bool CanUnlock() const { return fCanUnlock; }
     bool HasItems() const { return fHasItems; }
 
@@ -139,9 +143,13 @@ public:
     void AddItem();
     void DeleteItem();
     void MoveItem(bool left);
+    // The option rows again from the options of the settings text, focusing option `focus`.
+    void RebuildOptionRows(int focus);
     // The option list (and the responses of multi-answer items) in step with the option count.
     void SyncOptionCount();
     void FillChangeHistory(const QStringList &lines);
+    // Details (tag 1), Edit (2), Add (3) and a double click (0) on the examination history.
+    void btnDetailsClick(int tag);
     // The styles whose statistics can be typed in.
     bool StatsEntryStyle() const { return TQuestionEditActionRules::StatsEntryStyle(CurrentStyle()); }
 

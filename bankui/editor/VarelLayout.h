@@ -24,6 +24,13 @@ public:
     explicit TfrmVarelLayout(QWidget *owner = nullptr);
 
     int ItemColumns() const { return fItemColumns; }
+    void SetItemColumns(int v) { fItemColumns = v; }
+    TItemLayout ItemLayout() const { return fItemLayout; }
+    void SetItemLayout(TItemLayout v) { fItemLayout = v; }
+    bool ShowHotspots() const { return fShowHotspots; }
+    void SetShowHotspots(bool v) { fShowHotspots = v; }
+    bool ItemHotspots() const { return fItemHotspots; }
+    void SetItemHotspots(bool v) { fItemHotspots = v; }
     TQuestion *Question() const { return fQuestion; }
     void SetQuestion(TQuestion *question) { fQuestion = question; }
     // The question picture in the temporary folder; Define may replace it.

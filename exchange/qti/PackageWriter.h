@@ -91,6 +91,9 @@ public:
     // Progress texts for the status bar.
     std::function<void(const QString &)> Status;
 
+    // The question file as text (for the tests and the checks of other readers): the document after the
+    // last question written.
+
 private:
     // What a text's element carries beside the text.
     struct TTextMarks {

@@ -108,7 +108,9 @@ public:
     void SetName(const QString &v) { fName = v; }
     TDateTime ExamDate() const { return fExamDate; }
     void SetExamDate(TDateTime v) { fExamDate = v; }
+    TDateTime LastDate() const { return fLastDate; }
     void SetLastDate(TDateTime v) { fLastDate = v; }
+    TDateTime FirstTime() const { return fFirstTime; }
     void SetFirstTime(TDateTime v) { fFirstTime = v; }
     TDateTime LastTime() const { return fLastTime; }
     void SetLastTime(TDateTime v) { fLastTime = v; }
@@ -151,9 +153,11 @@ public:
     void SetItemNumbering(TNumberStyle v) { fItemNumbering = v; }
     const QString &ItemSeparator() const { return fItemSeparator; }
     void SetItemSeparator(const QString &v) { fItemSeparator = v; }
+    bool OneAttemptExam() const { return fOneAttemptExam; }
     void SetOneAttemptExam(bool v) { fOneAttemptExam = v; }
     bool OneAttemptQuestion() const { return fOneAttemptQuestion; }
     void SetOneAttemptQuestion(bool v) { fOneAttemptQuestion = v; }
+    bool ShuffleQuestions() const { return fShuffleQuestions; }
     void SetShuffleQuestions(bool v) { fShuffleQuestions = v; }
     bool ShuffleItems() const { return fShuffleItems; }
     void SetShuffleItems(bool v) { fShuffleItems = v; }
@@ -165,6 +169,7 @@ public:
     void SetFeedback(bool v) { fFeedback = v; }
     TVarelExamType VarelStyle() const { return fVarelStyle; }
     void SetVarelStyle(TVarelExamType v) { fVarelStyle = v; }
+    bool IgnoreDates() const { return fIgnoreDates; }
     void SetIgnoreDates(bool v) { fIgnoreDates = v; }
     // The stored values (0: not fixed); NoOfQuestions and NoOfTestQuestions answer the computed ones then.
     int StoredNoOfQuestions() const { return fNoOfQuestions; }

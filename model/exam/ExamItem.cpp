@@ -38,6 +38,20 @@ void TExamItem::SetSubTest(const QString &v)
         fSubTests.Set(0, v);
 }
 
+bool TExamItem::FindItem(int examNo, int position, int itemNo, int version)
+{
+    if (!fTable)
+        return false;
+    try {
+        const int stored = StoredNumber(version, position);
+        if (fTable->FindField(QStringLiteral("examno")))
+            return fTable->Locate(QStringLiteral("examno;examqnno;itemno"), {examNo, stored, itemNo});
+        return fTable->Locate(QStringLiteral("examqnno;itemno"), {stored, itemNo});
+    } catch (const std::exception &e) {
+        return Failed("TExamItem::FindItem", e);
+    }
+}
+
 bool TExamItem::LoadFromFile()
 {
     if (!fTable)

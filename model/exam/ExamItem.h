@@ -17,6 +17,9 @@ public:
 
     void Assign(const TExamItem *other);
     bool Compare(const TExamItem *other) const;
+    // Locates the row of the item in its table by examination number, the stored number of the position in that
+    // version's block, and item number.
+    bool FindItem(int examNo, int position, int itemNo, int version);
     // Reads the current row; false without a table or when the row does not hold a position of its version.
     bool LoadFromFile();
     // Writes the current row (the caller has put the table into edit or append state) and posts it.

@@ -63,6 +63,14 @@ void TExamQn::SetCurrentExam(TExam *exam)
         fExamNo = exam->ExamNo();
 }
 
+void TExamQn::SetSubTest(const QString &v)
+{
+    if (fSubTests.IsEmpty())
+        fSubTests.Add(v);
+    else
+        fSubTests.Set(0, v);
+}
+
 void TExamQn::Assign(int, const TExamQn *other)
 {
     if (!other || !fTable)
@@ -461,6 +469,13 @@ float TExamQn::MaxScore()
         return 0.0f;
     const TBaseQuestion *text = question.Text(Defaults->Language);
     return text ? text->GetMaxScore() : 0.0f;
+}
+
+TOSCEStnStyle TExamQn::OSCEStnStyle()
+{
+    if (fStyle != qsOSCE)
+        return ossNone;
+    return StnStyleOf(LightQuestion());
 }
 
 void TExamQn::GetFirstAndLast()

@@ -78,6 +78,7 @@ public:
     static int ItemCountOf(const TQuestion *question);
     static TOSCEStnStyle StnStyleOf(const TQuestion *question);
     float MaxScore();
+    TOSCEStnStyle OSCEStnStyle();
     // The run of consecutive rows of the table around the current row that name the same bank question.
     void GetFirstAndLast();
 
@@ -117,6 +118,7 @@ public:
     TStringList &SubTests() { return fSubTests; }
     const TStringList &SubTests() const { return fSubTests; }
     QString SubTest() const { return fSubTests.IsEmpty() ? QString() : fSubTests[0]; }
+    void SetSubTest(const QString &v);
     TExamItemList &ExamItems() { return fExamItems; }
     const TExamItemList &ExamItems() const { return fExamItems; }
     int ExamItemCount() const { return int(fExamItems.size()); }

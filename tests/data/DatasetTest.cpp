@@ -3,6 +3,7 @@
 #include "data/DbTransaction.h"
 #include "data/Recordset.h"
 #include "data/SqlUtils.h"
+#include "data/dmTHADOData.h"
 #include "data/ovDataset.h"
 #include "tests/dbsupport/DbTestEnv.h"
 #include "util/DateTime.h"
@@ -561,6 +562,49 @@ TEST_P(Dataset, TableNamesAndTypes)
     facade.SetDatasetType(dtADO);
     ASSERT_NE(facade.Dataset(), nullptr);
     EXPECT_NE(facade.Dataset(), &moduleDataset);
+}
+
+// A table made beside a dataset works on the dataset's connection, also when that is not the main one; the
+// table facts are what a caller needs to make such a companion.
+TEST_P(Dataset, ACompanionGivenADatasetsConnectionReadsThroughIt)
+{
+    AddItem("A", 1, "one");
+    QSqlDatabase second = OpenSecondConnection();
+    TovTable source;
+    source.SetDatabaseName(second.connectionName());
+    source.SetTableName("item");
+
+    TovTable companion;
+    EXPECT_EQ(companion.DatabaseName(), TdmTHADOData::MainConnectionName());
+    CopyDatasetConnection(&source, &companion);
+    EXPECT_EQ(companion.DatabaseName(), second.connectionName());
+    companion.SetTableName("item");
+    companion.Open();
+    ASSERT_EQ(companion.RecordCount(), 1);
+    EXPECT_EQ(companion.FieldByName("title")->AsString(), "one");
+
+    TRecordset *underlying = nullptr;
+    TDatasetType type = dtNoDataset;
+    QString session = "stale", table, database;
+    GetUnderlyingTableInfo(&source, underlying, type, session, table, database);
+    EXPECT_EQ(underlying, source.Dataset());
+    EXPECT_EQ(type, dtADO);
+    EXPECT_EQ(session, QString());
+    EXPECT_EQ(table, "item");
+    EXPECT_EQ(database, second.connectionName());
+    TovQuery query;
+    query.SQL() << "SELECT [title] FROM [dbo].[item]";
+    query.Open();
+    GetUnderlyingTableInfo(&query, underlying, type, session, table, database);
+    EXPECT_EQ(table, "SELECT [title] FROM [dbo].[item]");
+
+    // A facade without a dataset has no connection to give or take.
+    TovTable none(dtNoDataset);
+    TovTable other;
+    CopyDatasetConnection(&none, &other);
+    EXPECT_EQ(other.DatabaseName(), TdmTHADOData::MainConnectionName());
+    CopyDatasetConnection(&source, &none);
+    EXPECT_EQ(none.DatabaseName(), QString());
 }
 
 TEST_P(Dataset, AFacadeWithoutADatasetAnswersEmpty)

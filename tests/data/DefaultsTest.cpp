@@ -7,6 +7,7 @@
 #include "tests/dbsupport/DbTestEnv.h"
 #include "util/StringUtils.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -684,4 +685,26 @@ TEST(DefaultsAudit, ALineIsWrittenOnlyWhileAuditingIsOnAndNamesTheUser)
     d.AuditEnabled = true;
     d.Audit(QStringLiteral("while on"), QStringLiteral("BANKA"), 3);
     EXPECT_EQ(lines, QStringList{QStringLiteral("while on|wanda|BANKA|3")});
+}
+
+// The help file and the user guide are named after the program beside it, and only when they are there.
+TEST(DefaultsHelpFiles, NamedBesideTheProgramOnlyWhenPresent)
+{
+    TDefaults d;
+    d.AppName = QStringLiteral("th-help-%1").arg(QCoreApplication::applicationPid());
+    const QString folder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    const QString help = folder + d.AppName + ".chm";
+    const QString guide = folder + d.AppName + " User Guide.pdf";
+    EXPECT_EQ(d.HelpFile(), QString());
+    EXPECT_EQ(d.UserGuide(), QString());
+    for (const QString &file : {help, guide}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << file.toStdString();
+    }
+    EXPECT_EQ(d.HelpFile(), help);
+    EXPECT_EQ(d.UserGuide(), guide);
+    QFile::remove(help);
+    EXPECT_EQ(d.HelpFile(), QString());
+    EXPECT_EQ(d.UserGuide(), guide);
+    QFile::remove(guide);
 }

@@ -177,6 +177,41 @@ TEST_P(Course, ANewNodeTakesTheNextNumberOfItsLevelInItsBank)
     EXPECT_FALSE(found.Deleted());
 }
 
+// Each level of the older objective tables names its node and its parent in columns of its own.
+TEST_P(Course, OlderRowsAreReadIntoNodesOfTheirLevel)
+{
+    struct Case {
+        bool (TCourse::*load)(TovDataset *);
+        const char *columns;
+        int level;
+        const char *name;
+        int parent;
+        float percent;
+    };
+    const Case cases[] = {
+        {&TCourse::LoadFromDomain, "'Cardiology' AS [subdomain], 12.5 AS [percent]", 0, "Cardiology", 0, 0},
+        {&TCourse::LoadFromSubject, "'Valves' AS [subject], 4 AS [domainno], 12.5 AS [percent]", 2, "Valves", 4, 12.5f},
+        {&TCourse::LoadFromExam, "'Finals' AS [exam], 5 AS [subject], 12.5 AS [percent]", 2, "Finals", 5, 0},
+        {&TCourse::LoadFromObjective, "'Murmurs' AS [objective], 6 AS [exam], 12.5 AS [percent]", 3, "Murmurs", 6,
+         12.5f},
+    };
+    for (const Case &c : cases) {
+        TovQuery row;
+        row.SQL() << QStringLiteral("SELECT 'CARD' AS [bank], 7 AS [number], 'T' AS [deleted], %1").arg(c.columns);
+        row.Open();
+        TCourse node;
+        ASSERT_TRUE((node.*c.load)(&row)) << c.name;
+        EXPECT_EQ(node.BankName(), "CARD") << c.name;
+        EXPECT_EQ(node.Number(), 7) << c.name;
+        EXPECT_TRUE(node.Deleted()) << c.name;
+        EXPECT_EQ(node.Level(), c.level) << c.name;
+        EXPECT_EQ(node.Name(), c.name);
+        EXPECT_EQ(node.Parent(), c.parent) << c.name;
+        EXPECT_FLOAT_EQ(node.Percent(), c.percent) << c.name;
+        EXPECT_FALSE((node.*c.load)(nullptr)) << c.name;
+    }
+}
+
 TH_INSTANTIATE_DB_TEST(Course);
 
 class ObjectiveList : public ObjectiveDb

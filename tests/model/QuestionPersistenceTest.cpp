@@ -549,6 +549,32 @@ TEST_P(QuestionPersistence, StoredValuesKeepTheirLimitsAndAllThirtyTwoFlags)
     EXPECT_EQ(back->Keywords()[0].size(), 50);
 }
 
+// The numbers of the objective levels a question is filed under are stored in their own columns and read back.
+TEST_P(QuestionPersistence, TheFiledLevelNumbersLoadBackAsSaved)
+{
+    auto q = MakeSCAQuestion(QStringLiteral("BANKA"), 1, 1, 0);
+    q->SetNumber(5);
+    q->SetDomainNo(3);
+    q->SetCourseNo(14);
+    q->SetSkillNo(15);
+    q->SetSubjectNo(92);
+    q->SetObjectiveNo(65);
+    InsertQuestion(*q);
+    QSqlQuery row = ExecSql(
+        Db(),
+        QStringLiteral("SELECT [domain_no], [course_no], [skill_no], [subject_no], [objective_no] FROM [dbo].[qn]"));
+    ASSERT_TRUE(row.next());
+    EXPECT_EQ(row.value(0).toInt(), 3);
+    EXPECT_EQ(row.value(4).toInt(), 65);
+    auto back = LoadQuestion(QStringLiteral("BANKA"), 5);
+    ASSERT_TRUE(back->IsLoaded());
+    EXPECT_EQ(back->DomainNo(), 3);
+    EXPECT_EQ(back->CourseNo(), 14);
+    EXPECT_EQ(back->SkillNo(), 15);
+    EXPECT_EQ(back->SubjectNo(), 92);
+    EXPECT_EQ(back->ObjectiveNo(), 65);
+}
+
 TEST_P(QuestionPersistence, CategoriesZeroIsDroppedOnlyBesideOthers)
 {
     auto q = MakeSCAQuestion(QStringLiteral("BANKA"), 1, 1, 0);

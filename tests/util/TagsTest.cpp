@@ -1,6 +1,14 @@
+#include "tests/common/TestSupport.h"
+#include "util/DebugLog.h"
 #include "util/OvPathFunctions.h"
 
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace
 {
@@ -165,4 +173,30 @@ TEST(TagsCombinePath, JoinsWithOneSeparator)
     };
     for (const Case &c : cases)
         EXPECT_EQ(CombinePath(c.a, c.b), QString(c.expected)) << c.a << " + " << c.b;
+}
+
+// The program's own expansion of a file name, run where the debug log is switched on from the command line.
+TH_TEST_CHILD(FileDecodeLogged)
+{
+    InitDebugLog({QStringLiteral("/d"), arguments.value(0)});
+    const QString name = FileDecode(arguments.value(1), TPathOption::CreateFolder);
+    std::printf("%s\n", name.toUtf8().constData());
+    return 0;
+}
+
+TEST(TagsFileDecode, FinishesAsAFileMakesItsFolderAndLogsTheLine)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString log = dir.filePath("debug.log");
+    const QString text = "  " + dir.path() + "\\\\made\\here\\file.txt\\";
+    auto child = testsupport::StartTestChild("FileDecodeLogged", {log, text});
+    ASSERT_TRUE(child);
+    ASSERT_TRUE(child->waitForFinished(60000));
+    const QString expected = dir.path() + "/made/here/file.txt";
+    EXPECT_EQ(QString::fromUtf8(child->readAllStandardOutput()).trimmed(), expected);
+    EXPECT_TRUE(QFileInfo(dir.filePath("made/here")).isDir()) << "the file's folder is made, not the file";
+    EXPECT_FALSE(QFileInfo::exists(expected));
+    const QString lines = QString::fromUtf8(testsupport::ReadFileBytes(log));
+    EXPECT_TRUE(lines.contains(" FileDecode: " + text + " -> " + expected + "\r\n")) << lines.toStdString();
 }

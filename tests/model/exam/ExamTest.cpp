@@ -86,6 +86,11 @@ TEST_P(ExamModel, EveryPropertyLoadsBackAsSaved)
     EXPECT_FLOAT_EQ(loaded.Passmark(), 61.5f);
     EXPECT_EQ(loaded.VarelStyle(), weLuckyDip);
     EXPECT_FALSE(loaded.AllowNavigation());
+    EXPECT_EQ(loaded.LastDate(), EncodeDate(2026, 6, 3));
+    EXPECT_NEAR(loaded.FirstTime(), EncodeTime(9, 0, 0, 0), 1e-6);
+    EXPECT_TRUE(loaded.OneAttemptExam());
+    EXPECT_TRUE(loaded.ShuffleQuestions());
+    EXPECT_TRUE(loaded.IgnoreDates());
     // What was cut is the only difference from the object that was saved.
     exam.SetName(loaded.Name());
     exam.SetCreator(loaded.Creator());
