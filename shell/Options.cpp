@@ -11,6 +11,7 @@
 #include "shell/ChooseColour.h"
 #include "shell/ConnectionDialog.h"
 #include "shell/FormBuilder.h"
+#include "shell/OptionsBoxes.h"
 #include "shell/RTSpin.h"
 #include "shell/UIHelpers.h"
 #include "util/OvPathFunctions.h"
@@ -32,8 +33,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -80,7 +79,7 @@ const TPageInfo kPages[] = {{"tbsAppearance", "&Appearance   "},
 constexpr int kPageCount = int(sizeof(kPages) / sizeof(kPages[0]));
 constexpr TFormBuilder::TAutoDefault kQtDefault = TFormBuilder::adOnFocus;
 
-// Bold marks the boxes that hold the open bank's own settings.
+// Bold marks the boxes that hold the open bank's own settings (a bound box is marked by its binding).
 enum TScopeMark { smShared, smBank };
 
 template <class W> W *Marked(W *widget, TScopeMark mark)
@@ -90,29 +89,11 @@ template <class W> W *Marked(W *widget, TScopeMark mark)
     return widget;
 }
 
-// The caption a bound box's binding gives it.
-QString Caption(const char *control)
-{
-    return OptionCaption(QString::fromLatin1(control), *Defaults);
-}
-
-// A bound edit box in a form row, labelled with its binding's caption unless given another.
-QLineEdit *AddEdit(const TFormBuilder &b, QFormLayout *form, const char *name, TScopeMark mark = smBank,
-                   QLabel **label = nullptr, const char *labelName = "", const QString &caption = QString())
-{
-    QLineEdit *edit = b.Edit(QString::fromLatin1(name));
-    QLabel *l =
-        Marked(b.AddRow(form, caption.isEmpty() ? Caption(name) : caption, edit, QString::fromLatin1(labelName)), mark);
-    if (label)
-        *label = l;
-    return edit;
-}
-
-// A check box, captioned by its binding when it shows a setting and no caption is given.
+// A check box that shows no setting of its own; its caption may come later, from the vocabulary.
 QCheckBox *AddCheck(const TFormBuilder &b, QLayout *layout, const char *name, const QString &caption = QString(),
                     TScopeMark mark = smShared)
 {
-    return Marked(b.AddCheck(layout, QString::fromLatin1(name), caption.isEmpty() ? Caption(name) : caption), mark);
+    return Marked(b.AddCheck(layout, QString::fromLatin1(name), caption), mark);
 }
 
 // A bold label, a folder box and its Browse button in one row.
@@ -125,98 +106,6 @@ QLineEdit *AddFolderRow(const TFormBuilder &b, QBoxLayout *layout, const char *c
     *browse = b.AddButton(row, QString::fromLatin1(button), QStringLiteral("Browse"), kQtDefault);
     layout->addLayout(row);
     return edit;
-}
-
-int RadioIndex(const QWidget *group)
-{
-    const auto radios = group->findChildren<QRadioButton *>();
-    for (int i = 0; i < radios.size(); ++i)
-        if (radios[i]->isChecked())
-            return i;
-    return -1;
-}
-
-// A number outside the group checks its first button, which is what OK would store for it.
-void SetRadioIndex(QWidget *group, int index)
-{
-    const auto radios = group->findChildren<QRadioButton *>();
-    if (index < 0 || index >= radios.size())
-        index = 0;
-    for (int i = 0; i < radios.size(); ++i)
-        radios[i]->setChecked(i == index);
-}
-
-// Keeps backspace, the digits and the decimal separator.
-void AcceptUnsignedDecimal(QLineEdit *edit)
-{
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*[.]?[0-9]*")), edit));
-}
-
-// The option boxes of a group, with their Tags.
-std::vector<std::pair<int, QCheckBox *>> TaggedBoxes(const QWidget *group)
-{
-    std::vector<std::pair<int, QCheckBox *>> boxes;
-    for (QCheckBox *box : group->findChildren<QCheckBox *>())
-        boxes.emplace_back(box->property("Tag").toInt(), box);
-    return boxes;
-}
-
-// The value a bound box shows, in the form OptionShown gives it, and the box's value in the same form.
-void ShowValue(QWidget *control, TOptionKind kind, const QVariant &value)
-{
-    switch (kind) {
-    case TOptionKind::Check:
-        static_cast<QCheckBox *>(control)->setChecked(value.toBool());
-        break;
-    case TOptionKind::Text:
-    case TOptionKind::FloatText:
-    case TOptionKind::WholeNumber:
-        static_cast<QLineEdit *>(control)->setText(value.toString());
-        break;
-    case TOptionKind::ComboText:
-        SelectExactText(static_cast<QComboBox *>(control), value.toString());
-        break;
-    case TOptionKind::ComboIndex:
-    case TOptionKind::FieldChoice:
-        static_cast<QComboBox *>(control)->setCurrentIndex(value.toInt());
-        break;
-    case TOptionKind::RadioIndex:
-        SetRadioIndex(control, value.toInt());
-        break;
-    case TOptionKind::OptionBits:
-        for (const auto &[tag, box] : TaggedBoxes(control))
-            box->setChecked((value.toInt() & tag) != 0);
-        break;
-    }
-}
-
-QVariant ControlValue(const QWidget *control, TOptionKind kind)
-{
-    switch (kind) {
-    case TOptionKind::Check:
-        return static_cast<const QCheckBox *>(control)->isChecked();
-    case TOptionKind::Text:
-    case TOptionKind::FloatText:
-    case TOptionKind::WholeNumber:
-        return static_cast<const QLineEdit *>(control)->text();
-    case TOptionKind::ComboText:
-        return static_cast<const QComboBox *>(control)->currentText();
-    case TOptionKind::ComboIndex:
-    case TOptionKind::FieldChoice:
-        return static_cast<const QComboBox *>(control)->currentIndex();
-    case TOptionKind::RadioIndex:
-        return RadioIndex(control);
-    case TOptionKind::OptionBits: {
-        std::vector<std::pair<int, bool>> tags;
-        int highest = 0;
-        for (const auto &[tag, box] : TaggedBoxes(control)) {
-            tags.emplace_back(tag, box->isChecked());
-            highest = std::max(highest, tag);
-        }
-        return OptionSetFromTags(tags, highest);
-    }
-    }
-    return {};
 }
 
 void SetCaption(QWidget *control, const QString &caption)
@@ -341,12 +230,10 @@ QWidget *TfrmOptions::BuildAppearance()
         ++row;
     }
     layout->addLayout(grid);
-    chkShowSidebar = AddCheck(b, layout, "chkShowSidebar");
-    chkShowToolbars = AddCheck(b, layout, "chkShowToolbars");
-    chkShowLabels = AddCheck(b, layout, "chkShowLabels");
-    chkUseWord = AddCheck(b, layout, "chkUseWord");
+    const TOptionBoxes boxes(b);
+    boxes.PlaceAll(layout, {"chkShowSidebar", "chkShowToolbars", "chkShowLabels", "chkUseWord"});
     chkTestQns = AddCheck(b, layout, "chkTestQns", QString(), smBank);
-    chkShowSubTests = AddCheck(b, layout, "chkShowSubTests", QString(), smBank);
+    boxes.Place(layout, "chkShowSubTests");
     layout->addStretch();
     return page;
 }
@@ -356,20 +243,15 @@ QWidget *TfrmOptions::BuildBehaviour()
     auto *page = new QWidget;
     const TFormBuilder b(page);
     auto *layout = new QVBoxLayout(page);
+    const TOptionBoxes boxes(b);
     lblCategoryList = TFormBuilder::Add(layout, b.Label(QStringLiteral("lblCategoryList")));
-    chkCategorySort = AddCheck(b, layout, "chkCategorySort");
-    QuestionTitleFromQuestionTextCheckBox = AddCheck(b, layout, "QuestionTitleFromQuestionTextCheckBox");
-    chkQuestionText = AddCheck(b, layout, "chkQuestionText");
-    cbIgnoreEmptyText = AddCheck(b, layout, "cbIgnoreEmptyText");
-    cbAskBeforeClose = AddCheck(b, layout, "cbAskBeforeClose");
-    chkFeedback = AddCheck(b, layout, "chkFeedback");
-    chkItemKeywords = AddCheck(b, layout, "chkItemKeywords");
+    boxes.PlaceAll(layout, {"chkCategorySort", "QuestionTitleFromQuestionTextCheckBox", "chkQuestionText",
+                            "cbIgnoreEmptyText", "cbAskBeforeClose", "chkFeedback", "chkItemKeywords"});
     cbDeletedVisible = AddCheck(b, layout, "cbDeletedVisible");
-    chkLists = AddCheck(b, layout, "chkLists");
-    chkObjectives = AddCheck(b, layout, "chkObjectives", QString(), smBank);
+    chkLists = boxes.Placed<QCheckBox>(layout, "chkLists");
+    chkObjectives = boxes.Placed<QCheckBox>(layout, "chkObjectives");
     lblShowOmitted = TFormBuilder::Add(layout, b.Label(QStringLiteral("lblShowOmitted")));
-    chkShowOmitted = AddCheck(b, layout, "chkShowOmitted", QString(), smBank);
-    cbAngoffMean = AddCheck(b, layout, "cbAngoffMean");
+    boxes.PlaceAll(layout, {"chkShowOmitted", "cbAngoffMean"});
     layout->addStretch();
     connect(chkObjectives, &QCheckBox::clicked, this, [this](bool checked) {
         chkLists->setVisible(TOptionsRules(*Defaults, fCurrentBank, fCurrentUser).ListsShown(checked));
@@ -422,15 +304,13 @@ QWidget *TfrmOptions::BuildObjects()
     auto *page = new QWidget;
     const TFormBuilder b(page);
     auto *form = new QFormLayout(page);
-    edtBank = AddEdit(b, form, "edtBank", smShared);
-    edtExam = AddEdit(b, form, "edtExam", smShared);
-    edtQuestion = AddEdit(b, form, "edtQuestion");
-    edtCategory = AddEdit(b, form, "edtCategory");
-    edtItem = AddEdit(b, form, "edtItem");
-    edtStation = AddEdit(b, form, "edtStation", smBank, &lblStation, "lblStation", QStringLiteral("Options"));
-    edtManifest = AddEdit(b, form, "edtManifest", smShared);
-    chkManifest = b.Check(QStringLiteral("chkManifest"), Caption("chkManifest"));
-    form->addRow(QString(), chkManifest);
+    const TOptionBoxes boxes(b);
+    boxes.PlaceAll(form, {"edtBank", "edtExam", "edtQuestion", "edtCategory", "edtItem"});
+    // The station box shows one of two settings, chosen by the open bank's style.
+    edtStation = b.Edit(QStringLiteral("edtStation"));
+    lblStation = Marked(b.AddRow(form, QStringLiteral("Options"), edtStation, QStringLiteral("lblStation")), smBank);
+    boxes.Place(form, "edtManifest");
+    chkManifest = boxes.Placed<QCheckBox>(form, "chkManifest");
     return page;
 }
 
@@ -439,22 +319,18 @@ QWidget *TfrmOptions::BuildDescription()
     auto *page = new QWidget;
     const TFormBuilder b(page);
     auto *form = new QFormLayout(page);
+    const TOptionBoxes boxes(b);
     lblDescription = b.Label(QStringLiteral("lblDescription"));
     form->addRow(lblDescription);
-    edtTest = AddEdit(b, form, "edtTest");
-    edtOmit = AddEdit(b, form, "edtOmit");
+    boxes.PlaceAll(form, {"edtTest", "edtOmit"});
     lMarkerQuestion = b.Label(QStringLiteral("lMarkerQuestion"));
     form->addRow(lMarkerQuestion);
     lblFeedback = b.Label(QStringLiteral("lblFeedback"));
     form->addRow(lblFeedback);
-    edtPosFeedback = AddEdit(b, form, "edtPosFeedback");
-    edtNegFeedback = AddEdit(b, form, "edtNegFeedback");
-    edtStatsSubject = AddEdit(b, form, "edtStatsSubject");
-    chkStatsSubject = b.Check(QStringLiteral("chkStatsSubject"), Caption("chkStatsSubject"));
-    form->addRow(QString(), chkStatsSubject);
-    edtStatsFilter = AddEdit(b, form, "edtStatsFilter");
-    chkStatsFilter = b.Check(QStringLiteral("chkStatsFilter"), Caption("chkStatsFilter"));
-    form->addRow(QString(), chkStatsFilter);
+    boxes.PlaceAll(form, {"edtPosFeedback", "edtNegFeedback", "edtStatsSubject"});
+    boxes.Place(form, "chkStatsSubject", TBoxMark::Plain);
+    boxes.Place(form, "edtStatsFilter");
+    boxes.Place(form, "chkStatsFilter", TBoxMark::Plain);
     return page;
 }
 
@@ -463,15 +339,11 @@ QWidget *TfrmOptions::BuildFields()
     auto *page = new QWidget;
     const TFormBuilder b(page);
     auto *form = new QFormLayout(page);
-    edtCorrect = AddEdit(b, form, "edtCorrect");
-    edtSubject = AddEdit(b, form, "edtSubject");
-    edtSkill = AddEdit(b, form, "edtSkill");
-    edtEquipment = AddEdit(b, form, "edtEquipment", smBank, &lblEquipment, "lblEquipment");
-    edtPersonnel = AddEdit(b, form, "edtPersonnel", smBank, &lblPersonnel, "lblPersonnel");
-    edtSynopsis = AddEdit(b, form, "edtSynopsis");
-    edtCrossRef = AddEdit(b, form, "edtCrossRef");
-    edtPassMark = AddEdit(b, form, "edtPassMark");
-    edtCCTScore = AddEdit(b, form, "edtCCTScore");
+    const TOptionBoxes boxes(b);
+    boxes.Place(form, "edtCorrect");
+    edtSubject = boxes.Placed<QLineEdit>(form, "edtSubject");
+    edtSkill = boxes.Placed<QLineEdit>(form, "edtSkill");
+    boxes.PlaceAll(form, {"edtEquipment", "edtPersonnel", "edtSynopsis", "edtCrossRef", "edtPassMark", "edtCCTScore"});
     return page;
 }
 
@@ -480,11 +352,11 @@ QWidget *TfrmOptions::BuildObjectives()
     auto *page = new QWidget;
     const TFormBuilder b(page);
     auto *form = new QFormLayout(page);
-    edtObjDomain = AddEdit(b, form, "edtObjDomain");
-    edtObjCourse = AddEdit(b, form, "edtObjCourse");
-    edtObjSkill = AddEdit(b, form, "edtObjSkill");
-    edtObjSubject = AddEdit(b, form, "edtObjSubject");
-    edtObjObjective = AddEdit(b, form, "edtObjObjective");
+    const TOptionBoxes boxes(b);
+    boxes.PlaceAll(form, {"edtObjDomain", "edtObjCourse"});
+    auto *edtObjSkill = boxes.Placed<QLineEdit>(form, "edtObjSkill");
+    auto *edtObjSubject = boxes.Placed<QLineEdit>(form, "edtObjSubject");
+    boxes.Place(form, "edtObjObjective");
     // The Skill and Subject labels are one setting shown on two pages.
     connect(edtSkill, &QLineEdit::textEdited, edtObjSkill, &QLineEdit::setText);
     connect(edtObjSkill, &QLineEdit::textEdited, edtSkill, &QLineEdit::setText);
@@ -498,22 +370,15 @@ QWidget *TfrmOptions::BuildReview()
     const TFormBuilder b(page);
     auto *grid = new QGridLayout(page);
     grid->addWidget(b.Label(QString(), QStringLiteral("Show This Field")), 0, 0);
-    struct {
-        QCheckBox **check;
-        QLineEdit **edit;
-        const char *checkName, *editName;
-    } rows[] = {{&chkWriterCode, &edtWriterCode, "chkWriterCode", "edtWriterCode"},
-                {&chkAccessNo, &edtAccessNo, "chkAccessNo", "edtAccessNo"},
-                {&chkStage2Ref, &edtStage2Ref, "chkStage2Ref", "edtStage2Ref"},
-                {&chkProofReadingQA, &edtProofReadingQA, "chkProofReadingQA", "edtProofReadingQA"},
-                {&chkSyllabusQA, &edtSyllabusQA, "chkSyllabusQA", "edtSyllabusQA"},
-                {&chkStructuralQA, &edtStructuralQA, "chkStructuralQA", "edtStructuralQA"}};
+    const TOptionBoxes boxes(b);
+    const std::pair<const char *, const char *> rows[] = {
+        {"chkWriterCode", "edtWriterCode"}, {"chkAccessNo", "edtAccessNo"},
+        {"chkStage2Ref", "edtStage2Ref"},   {"chkProofReadingQA", "edtProofReadingQA"},
+        {"chkSyllabusQA", "edtSyllabusQA"}, {"chkStructuralQA", "edtStructuralQA"}};
     int row = 1;
-    for (auto &r : rows) {
-        *r.check = Marked(b.Check(QString::fromLatin1(r.checkName), Caption(r.checkName)), smBank);
-        *r.edit = b.Edit(QString::fromLatin1(r.editName));
-        grid->addWidget(*r.check, row, 0);
-        grid->addWidget(*r.edit, row, 1);
+    for (const auto &[check, edit] : rows) {
+        boxes.Place(grid, row, 0, check);
+        boxes.Place(grid, row, 1, edit);
         ++row;
     }
     grid->setRowStretch(row, 1);
@@ -541,49 +406,34 @@ QWidget *TfrmOptions::BuildExport()
 
     grpSubTests = b.Group(QStringLiteral("grpSubTests"), QStringLiteral("Sub-tests and Feedback"));
     auto *sub = new QFormLayout(grpSubTests);
-    const TFormBuilder inSub = b.In(grpSubTests);
-    cbxSubTests = inSub.Combo(QStringLiteral("cbxSubTests"));
-    inSub.AddRow(sub, Caption("cbxSubTests"), cbxSubTests, QString(), TFormBuilder::bdControl);
-    lblCatLevel = inSub.Label(QStringLiteral("lblCatLevel"));
-    edtCatLevel = inSub.Edit(QStringLiteral("edtCatLevel"));
-    edtCatLevel->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*")), edtCatLevel));
-    sub->addRow(lblCatLevel, edtCatLevel);
-    cbxFeedback = inSub.Combo(QStringLiteral("cbxFeedback"));
-    inSub.AddRow(sub, Caption("cbxFeedback"), cbxFeedback, QString(), TFormBuilder::bdControl);
-    rgpFeedback = inSub.RadioGroup(QStringLiteral("rgpFeedback"), Caption("rgpFeedback"),
-                                   {QStringLiteral("Plain Text"), QStringLiteral("Rich Text")});
-    sub->addRow(rgpFeedback);
+    // The page's bank settings are shown plain.
+    constexpr TBoxMark plain = TBoxMark::Plain;
+    const TOptionBoxes inSub = TOptionBoxes(b).In(grpSubTests);
+    cbxSubTests = inSub.Placed<QComboBox>(sub, "cbxSubTests", plain);
+    edtCatLevel = inSub.Placed<QLineEdit>(sub, "edtCatLevel", plain);
+    lblCatLevel = static_cast<QLabel *>(sub->labelForField(edtCatLevel));
+    cbxFeedback = inSub.Placed<QComboBox>(sub, "cbxFeedback", plain);
+    rgpFeedback = static_cast<QGroupBox *>(inSub.Place(sub, "rgpFeedback", plain, {{"Plain Text"}, {"Rich Text"}}));
     layout->addWidget(grpSubTests);
     connect(cbxSubTests, &QComboBox::currentIndexChanged, this, [this] { UpdateExportEnabling(); });
     connect(cbxFeedback, &QComboBox::currentIndexChanged, this, [this] { UpdateExportEnabling(); });
 
     grpQTIExport = b.Group(QStringLiteral("grpQTIExport"), QStringLiteral("When exporting to QTI XML"));
     auto *qti = new QVBoxLayout(grpQTIExport);
-    const TFormBuilder inQti = b.In(grpQTIExport);
+    const TOptionBoxes inQti = TOptionBoxes(b).In(grpQTIExport);
     auto *lang = new QFormLayout;
-    cbxLanguage = inQti.Combo(QStringLiteral("cbxLanguage"));
-    cbxLanguage->addItems({QStringLiteral("English"), QStringLiteral("Deutsch"), QString::fromUtf8("Español"),
-                           QString::fromUtf8("Français"), QStringLiteral("Italiano"), QString::fromUtf8("Português")});
-    inQti.AddRow(lang, Caption("cbxLanguage"), cbxLanguage, QString(), TFormBuilder::bdControl);
+    inQti.Place(lang, "cbxLanguage", plain,
+                {{"English"}, {"Deutsch"}, {"Español"}, {"Français"}, {"Italiano"}, {"Português"}});
     qti->addLayout(lang);
-    rgpTextStyle = inQti.RadioGroup(QStringLiteral("rgpTextStyle"), Caption("rgpTextStyle"),
-                                    {QStringLiteral("Plain Text"), QStringLiteral("RTF"), QStringLiteral("HTML")});
-    rgpImageStyle = inQti.RadioGroup(QStringLiteral("rgpImageStyle"), Caption("rgpImageStyle"),
-                                     {QStringLiteral("JPEG"), QStringLiteral("PNG"), QStringLiteral("GIF")});
     // Side by side, so that the page's groups keep their height at the dialog's usual size.
     auto *formats = new QHBoxLayout;
-    formats->addWidget(rgpTextStyle);
-    formats->addWidget(rgpImageStyle);
+    inQti.Place(formats, "rgpTextStyle", plain, {{"Plain Text"}, {"RTF"}, {"HTML"}});
+    inQti.Place(formats, "rgpImageStyle", plain, {{"JPEG"}, {"PNG"}, {"GIF"}});
     qti->addLayout(formats);
-    QGroupBox *xml = inQti.VGroup(QStringLiteral("grpXMLOptions"), Caption("grpXMLOptions"));
-    const TFormBuilder inXml = b.In(xml);
-    cbExportNamespaces = AddCheck(inXml, xml->layout(), "cbExportNamespaces", QStringLiteral("Export QTI Namespaces"));
-    cbExportNamespaces->setProperty("Tag", 1);
-    cbExportManifest = AddCheck(inXml, xml->layout(), "cbExportManifest", QStringLiteral("Export Manifest"));
-    cbExportManifest->setProperty("Tag", 2);
+    QWidget *xml =
+        inQti.Place(formats, "grpXMLOptions", TBoxMark::ByScope,
+                    {{"Export QTI Namespaces", "cbExportNamespaces"}, {"Export Manifest", "cbExportManifest"}});
     static_cast<QBoxLayout *>(xml->layout())->addStretch();
-    formats->addWidget(xml);
     layout->addWidget(grpQTIExport);
     layout->addStretch();
     return page;
@@ -600,51 +450,36 @@ QWidget *TfrmOptions::BuildImport()
     QPushButton *browse = nullptr;
     edtImportFolder =
         AddFolderRow(inOptions, opt, "Default Folder for Import Files", "edtImportFolder", "btnImportFolder", &browse);
-    chkCopyFeedback = AddCheck(inOptions, opt, "chkCopyFeedback");
+    const TOptionBoxes boxes(b);
+    boxes.In(options).Place(opt, "chkCopyFeedback");
     layout->addWidget(options);
     connect(browse, &QPushButton::clicked, this,
             [this] { BrowseFolder(edtImportFolder, QStringLiteral("Default Import File Folder")); });
 
     QGroupBox *status = b.VGroup(QStringLiteral("grpImportedStatus"), QStringLiteral("Imported Status"));
     const TFormBuilder inStatus = b.In(status);
-    chkQuestionStatus = AddCheck(inStatus, status->layout(), "chkQuestionStatus");
+    chkQuestionStatus =
+        boxes.In(status).Placed<QCheckBox>(static_cast<QBoxLayout *>(status->layout()), "chkQuestionStatus");
     pnlStatusRule = inStatus.Make<QWidget>(QStringLiteral("pnlStatusRule"));
     auto *rule = new QGridLayout(pnlStatusRule);
-    const TFormBuilder inRule = b.In(pnlStatusRule);
-    cbxLiveStatus = inRule.Combo(QStringLiteral("cbxLiveStatus"));
-    edtFacilityLow = inRule.Edit(QStringLiteral("edtFacilityLow"));
-    edtFacilityHigh = inRule.Edit(QStringLiteral("edtFacilityHigh"));
-    edtPointBiser = inRule.Edit(QStringLiteral("edtPointBiser"));
-    cbxReviewStatus = inRule.Combo(QStringLiteral("cbxReviewStatus"));
-    for (QLineEdit *e : {edtFacilityLow, edtFacilityHigh, edtPointBiser})
-        AcceptUnsignedDecimal(e);
-    inRule.AddRow(rule, 0, Caption("cbxLiveStatus"), cbxLiveStatus);
-    inRule.AddRow(rule, 0, Caption("edtFacilityLow"), edtFacilityLow, QString(), TFormBuilder::bdNone, 2);
-    inRule.AddRow(rule, 0, Caption("edtFacilityHigh"), edtFacilityHigh, QString(), TFormBuilder::bdNone, 4);
-    inRule.AddRow(rule, 1, Caption("edtPointBiser"), edtPointBiser);
-    inRule.AddRow(rule, 2, Caption("cbxReviewStatus"), cbxReviewStatus);
+    const TOptionBoxes inRule = boxes.In(pnlStatusRule);
+    cbxLiveStatus = inRule.Placed<QComboBox>(rule, 0, 0, "cbxLiveStatus");
+    inRule.Place(rule, 0, 2, "edtFacilityLow");
+    inRule.Place(rule, 0, 4, "edtFacilityHigh");
+    inRule.Place(rule, 1, 0, "edtPointBiser");
+    cbxReviewStatus = inRule.Placed<QComboBox>(rule, 2, 0, "cbxReviewStatus");
     status->layout()->addWidget(pnlStatusRule);
     layout->addWidget(status);
     connect(chkQuestionStatus, &QCheckBox::toggled, this, [this](bool on) { EnableControls(pnlStatusRule, on); });
 
-    QGroupBox *qti = b.VGroup(QStringLiteral("grpQTIImport"), Caption("grpQTIImport"));
-    const TFormBuilder inQti = b.In(qti);
-    struct {
-        QCheckBox **box;
-        const char *name, *caption;
-        int tag;
-    } boxes[] = {{&cbMergeTitle, "cbMergeTitle", "Add title to contents", 1},
-                 {&cbPrefixQuestionIdent, "cbPrefixQuestionIdent", "Prefix title with identifier", 2},
-                 {&cbUnescapeHTML, "cbUnescapeHTML", "Strip HTML tags from plain texts", 4},
-                 {&cbVarEqualValue, "cbVarEqualValue", "Reference QTI labels by text", 8},
-                 {&cbVarEqualsLetter, "cbVarEqualsLetter", "Reference QTI labels by letter", 16},
-                 {&cbImportUsers, "cbImportUsers", "Create new users based on VCard entries from manifest", 32},
-                 {&cbStripHTML, "cbStripHTML", "Remove HTML formatting", 64}};
-    for (auto &box : boxes) {
-        *box.box = AddCheck(inQti, qti->layout(), box.name, QString::fromLatin1(box.caption));
-        (*box.box)->setProperty("Tag", box.tag);
-    }
-    layout->addWidget(qti);
+    boxes.Place(layout, "grpQTIImport", TBoxMark::ByScope,
+                {{"Add title to contents", "cbMergeTitle"},
+                 {"Prefix title with identifier", "cbPrefixQuestionIdent"},
+                 {"Strip HTML tags from plain texts", "cbUnescapeHTML"},
+                 {"Reference QTI labels by text", "cbVarEqualValue"},
+                 {"Reference QTI labels by letter", "cbVarEqualsLetter"},
+                 {"Create new users based on VCard entries from manifest", "cbImportUsers"},
+                 {"Remove HTML formatting", "cbStripHTML"}});
     layout->addStretch();
     return page;
 }
@@ -765,7 +600,7 @@ void TfrmOptions::FillPages()
     fraStatus->Fill(d);
     for (const TOptionBinding &binding : OptionBindings()) {
         QWidget *box = BoundControl(binding);
-        ShowValue(box, binding.Kind, OptionShown(binding, d));
+        ShowOptionValue(box, binding.Kind, OptionShown(binding, d));
         if (binding.Enabled)
             box->setEnabled(binding.Enabled(rules));
         if (binding.Shown) {
@@ -957,7 +792,7 @@ bool TfrmOptions::StoreOptions()
     fManifestsChanged = chkManifest->isChecked() != d.ShowManifests;
     const bool rebuildObjectives = rules.RebuildsObjectives(chkLists->isChecked(), chkObjectives->isChecked());
     for (const TOptionBinding &binding : OptionBindings())
-        StoreOption(binding, d, ControlValue(BoundControl(binding), binding.Kind));
+        StoreOption(binding, d, OptionBoxValue(BoundControl(binding), binding.Kind));
 
     // The database kind is fixed here, so only the data folder is set.
     d.DataDir = GetLocalAppDataFolder(false);

@@ -74,7 +74,8 @@ public:
     // Fills every page from the settings (done each time the dialog is shown).
     void FillPages();
 
-    // --- controls, found by object name ---
+    // --- controls, found by object name; the boxes of bound settings are named by their bindings, and kept
+    // here only where the dialog's own code reaches them ---
     QTreeWidget *tvOptions = nullptr;
     QStackedWidget *pgcMain = nullptr;
     QLabel *lblCurrentBank = nullptr;
@@ -85,42 +86,23 @@ public:
     // Appearance
     QLineEdit *edtFont = nullptr, *edtQuestionFont = nullptr, *edtItemFont = nullptr;
     QLabel *lblQuestionFont = nullptr, *lblItemFont = nullptr;
-    QCheckBox *chkShowSidebar = nullptr, *chkShowToolbars = nullptr, *chkShowLabels = nullptr, *chkUseWord = nullptr,
-              *chkTestQns = nullptr, *chkShowSubTests = nullptr;
+    QCheckBox *chkTestQns = nullptr;
     // Behaviour
     QLabel *lblCategoryList = nullptr, *lblShowOmitted = nullptr;
-    QCheckBox *chkCategorySort = nullptr, *QuestionTitleFromQuestionTextCheckBox = nullptr, *chkQuestionText = nullptr,
-              *cbIgnoreEmptyText = nullptr, *cbAskBeforeClose = nullptr, *chkFeedback = nullptr,
-              *chkItemKeywords = nullptr, *cbDeletedVisible = nullptr, *chkLists = nullptr, *chkObjectives = nullptr,
-              *chkShowOmitted = nullptr, *cbAngoffMean = nullptr;
+    QCheckBox *cbDeletedVisible = nullptr, *chkLists = nullptr, *chkObjectives = nullptr;
     // Database
     QCheckBox *chkLogon = nullptr, *chkAudit = nullptr, *chkCompress = nullptr;
     QWidget *pnlAudit = nullptr, *pnlCompress = nullptr;
     QComboBox *cbxCompressAction = nullptr;
     TRTSpinEdit *speCompressSize = nullptr;
     // Objects
-    QLineEdit *edtBank = nullptr, *edtExam = nullptr, *edtQuestion = nullptr, *edtCategory = nullptr,
-              *edtItem = nullptr, *edtStation = nullptr, *edtManifest = nullptr;
+    QLineEdit *edtStation = nullptr;
     QLabel *lblStation = nullptr;
     QCheckBox *chkManifest = nullptr;
     // Description
     QLabel *lblDescription = nullptr, *lMarkerQuestion = nullptr, *lblFeedback = nullptr;
-    QLineEdit *edtTest = nullptr, *edtOmit = nullptr, *edtPosFeedback = nullptr, *edtNegFeedback = nullptr,
-              *edtStatsSubject = nullptr, *edtStatsFilter = nullptr;
-    QCheckBox *chkStatsSubject = nullptr, *chkStatsFilter = nullptr;
     // Fields
-    QLineEdit *edtCorrect = nullptr, *edtSubject = nullptr, *edtSkill = nullptr, *edtEquipment = nullptr,
-              *edtPersonnel = nullptr, *edtSynopsis = nullptr, *edtCrossRef = nullptr, *edtPassMark = nullptr,
-              *edtCCTScore = nullptr;
-    QLabel *lblEquipment = nullptr, *lblPersonnel = nullptr;
-    // Objectives
-    QLineEdit *edtObjDomain = nullptr, *edtObjCourse = nullptr, *edtObjSkill = nullptr, *edtObjSubject = nullptr,
-              *edtObjObjective = nullptr;
-    // Review
-    QCheckBox *chkWriterCode = nullptr, *chkAccessNo = nullptr, *chkStage2Ref = nullptr, *chkProofReadingQA = nullptr,
-              *chkSyllabusQA = nullptr, *chkStructuralQA = nullptr;
-    QLineEdit *edtWriterCode = nullptr, *edtAccessNo = nullptr, *edtStage2Ref = nullptr, *edtProofReadingQA = nullptr,
-              *edtSyllabusQA = nullptr, *edtStructuralQA = nullptr;
+    QLineEdit *edtSubject = nullptr, *edtSkill = nullptr;
     // Statistics, Status and Flags
     TfraBandsPage *fraBands = nullptr;
     TfraStatusPage *fraStatus = nullptr;
@@ -131,19 +113,13 @@ public:
     // Export
     QLineEdit *edtExportFolder = nullptr, *edtCatLevel = nullptr;
     QLabel *lblCatLevel = nullptr;
-    QGroupBox *grpSubTests = nullptr, *grpQTIExport = nullptr, *rgpFeedback = nullptr, *rgpTextStyle = nullptr,
-              *rgpImageStyle = nullptr;
-    QComboBox *cbxSubTests = nullptr, *cbxFeedback = nullptr, *cbxLanguage = nullptr;
-    QCheckBox *cbExportNamespaces = nullptr, *cbExportManifest = nullptr;
+    QGroupBox *grpSubTests = nullptr, *grpQTIExport = nullptr, *rgpFeedback = nullptr;
+    QComboBox *cbxSubTests = nullptr, *cbxFeedback = nullptr;
     // Import
-    QLineEdit *edtImportFolder = nullptr, *edtFacilityLow = nullptr, *edtFacilityHigh = nullptr,
-              *edtPointBiser = nullptr;
-    QCheckBox *chkCopyFeedback = nullptr, *chkQuestionStatus = nullptr;
+    QLineEdit *edtImportFolder = nullptr;
+    QCheckBox *chkQuestionStatus = nullptr;
     QWidget *pnlStatusRule = nullptr;
     QComboBox *cbxLiveStatus = nullptr, *cbxReviewStatus = nullptr;
-    QCheckBox *cbMergeTitle = nullptr, *cbPrefixQuestionIdent = nullptr, *cbUnescapeHTML = nullptr,
-              *cbVarEqualValue = nullptr, *cbVarEqualsLetter = nullptr, *cbImportUsers = nullptr,
-              *cbStripHTML = nullptr;
     QColor RowColour(int row) const;
 
 public slots:

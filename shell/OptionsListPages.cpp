@@ -7,6 +7,7 @@
 #include "shell/ChooseColour.h"
 #include "shell/DialogService.h"
 #include "shell/FormBuilder.h"
+#include "shell/OptionsBoxes.h"
 #include "shell/OptionsRules.h"
 #include "shell/UIHelpers.h"
 
@@ -203,26 +204,20 @@ TfraStatusPage::TfraStatusPage(TfrmBase &form) : fForm(form)
     layout->addLayout(left);
 
     auto *right = new QVBoxLayout;
-    lblNewStatus = TFormBuilder::Add(right, b.Label(QStringLiteral("lblNewStatus")));
-    cmbNewStatus = TFormBuilder::Add(right, b.Combo(QStringLiteral("cmbNewStatus")));
-    chkLock = b.AddCheck(right, QStringLiteral("chkLock"), OptionCaption(QStringLiteral("chkLock"), *Defaults));
-    chkChangeStatus = b.AddCheck(right, QStringLiteral("chkChangeStatus"),
-                                 OptionCaption(QStringLiteral("chkChangeStatus"), *Defaults));
+    const TOptionBoxes boxes(b);
+    cmbNewStatus = boxes.Placed<QComboBox>(right, "cmbNewStatus");
+    chkLock = boxes.Placed<QCheckBox>(right, "chkLock");
+    chkChangeStatus = boxes.Placed<QCheckBox>(right, "chkChangeStatus");
     pnlLockStatus = b.Make<QWidget>(QStringLiteral("pnlLockStatus"));
     auto *lock = new QFormLayout(pnlLockStatus);
     // Labels above their lists: beside them the lists would be too narrow to read a status.
     lock->setRowWrapPolicy(QFormLayout::WrapAllRows);
     lock->setContentsMargins(0, 0, 0, 0);
-    const TFormBuilder inLock = b.In(pnlLockStatus);
-    cbxLock = inLock.Combo(QStringLiteral("cbxLock"));
-    cbxUnlock = inLock.Combo(QStringLiteral("cbxUnlock"));
-    inLock.AddRow(lock, OptionCaption(QStringLiteral("cbxLock"), *Defaults), cbxLock, QString(),
-                  TFormBuilder::bdControl);
-    inLock.AddRow(lock, OptionCaption(QStringLiteral("cbxUnlock"), *Defaults), cbxUnlock, QString(),
-                  TFormBuilder::bdControl);
+    const TOptionBoxes inLock = boxes.In(pnlLockStatus);
+    cbxLock = inLock.Placed<QComboBox>(lock, "cbxLock");
+    cbxUnlock = inLock.Placed<QComboBox>(lock, "cbxUnlock");
     right->addWidget(pnlLockStatus);
-    lblTestQnStatus = TFormBuilder::Add(right, b.Label(QStringLiteral("lblTestQnStatus")));
-    cbxTestQns = TFormBuilder::Add(right, b.Combo(QStringLiteral("cbxTestQns")));
+    cbxTestQns = boxes.Placed<QComboBox>(right, "cbxTestQns");
     right->addStretch();
     layout->addLayout(right);
     fLists = {{cbxLock, &TDefaults::LockStatus},

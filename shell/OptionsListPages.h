@@ -53,7 +53,7 @@ public:
     // The grid's texts into the rows, which OK saves.
     TStatusListEditor &ReadGrid();
 
-    QLabel *lblStatus = nullptr, *lblNewStatus = nullptr, *lblTestQnStatus = nullptr;
+    QLabel *lblStatus = nullptr;
     QTableWidget *sgdStatus = nullptr;
     QComboBox *cmbNewStatus = nullptr, *cbxLock = nullptr, *cbxUnlock = nullptr, *cbxTestQns = nullptr;
     QCheckBox *chkLock = nullptr, *chkChangeStatus = nullptr;

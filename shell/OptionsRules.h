@@ -46,7 +46,8 @@ class TOptionsRules;
 
 // One box bound to one stored setting: the setting's declaration (by its field), how the box shows it, the
 // box's caption (a check box's text, an edit box's label; built from the vocabulary where it names one), and when
-// the box is shown and may be changed, with the label that shows and hides with it.
+// the box is shown and may be changed, with the label that shows and hides with it. The dialog makes, names and
+// places the box from this row (shell/OptionsBoxes), so a page names no bound box itself.
 struct TOptionBinding {
     const char *Control;
     const TSettingEntry &(*Setting)();

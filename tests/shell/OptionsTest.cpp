@@ -430,6 +430,27 @@ TEST_P(OptionsDialogTest, EachBoxShowsTheCaptionOfItsSetting)
         EXPECT_EQ(ShownCaption(*dlg, Find<QWidget>(*dlg, box)), caption) << box;
 }
 
+// Bold tells the user which boxes hold the open bank's own settings: a check box is bold itself, an edit box
+// by its label.
+TEST_P(OptionsDialogTest, TheBoxesOfTheBanksOwnSettingsAreBold)
+{
+    auto dlg = OpenDialog();
+    const auto bold = [&](const char *name) {
+        QWidget *box = Find<QWidget>(*dlg, name);
+        if (qobject_cast<QLineEdit *>(box))
+            for (QFormLayout *form : dlg->findChildren<QFormLayout *>())
+                if (QWidget *label = form->labelForField(box))
+                    box = label;
+        return box->font().bold();
+    };
+    const std::pair<const char *, bool> cases[] = {
+        {"chkShowSubTests", true},  {"chkShowSidebar", false}, {"chkObjectives", true}, {"chkCategorySort", false},
+        {"edtQuestion", true},      {"edtBank", false},        {"edtObjSkill", true},   {"chkWriterCode", true},
+        {"chkCopyFeedback", false}, {"chkLock", false}};
+    for (const auto &[name, expected] : cases)
+        EXPECT_EQ(bold(name), expected) << name;
+}
+
 TEST_P(OptionsDialogTest, EveryStoredSettingIsShownAndOkStoresItUnchanged)
 {
     // The checked-in rows, with every setting away from its default, as this test's user and bank.
@@ -465,7 +486,9 @@ TEST_P(OptionsDialogTest, EveryStoredSettingIsShownAndOkStoresItUnchanged)
         EXPECT_EQ(Find<QLineEdit>(*dlg, t.edit)->text(), t.text) << t.edit;
 
     if (const QString dir = qEnvironmentVariable("TH_KEEP_TEST_OUTPUT"); !dir.isEmpty())
-        for (QWidget *page : {dlg->tbsBehaviour, dlg->tbsReview}) {
+        for (QWidget *page :
+             {dlg->tbsAppearance, dlg->tbsBehaviour, dlg->tbsSecurity, dlg->tbsNames, dlg->tbsDescription,
+              dlg->tbsFields, dlg->tbsObjective, dlg->tbsReview, dlg->tbsExport, dlg->tbsImport, dlg->tbsStatus}) {
             dlg->SetActivePage(page);
             dlg->grab().save(dir + QStringLiteral("/options-%1.png").arg(page->objectName()));
         }
