@@ -4,17 +4,16 @@
 #include "document/RichPaging.h"
 #include "shell/DialogService.h"
 #include "shell/PrintDialog.h"
-
-#include <QAbstractButton>
-#include <QLineEdit>
-#include <QPageRanges>
 #include "shell/PrintString.h"
 #include "shell/UIHelpers.h"
 #include "shell/ViewFile.h"
 #include "util/StringList.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QFont>
+#include <QLineEdit>
+#include <QPageRanges>
 #include <QPrintDialog>
 #include <QPrintEngine>
 #include <QPrinter>
