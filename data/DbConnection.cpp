@@ -9,10 +9,13 @@
 #include "util/Exceptions.h"
 #include "util/OvPathFunctions.h"
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QThread>
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace
@@ -95,6 +98,38 @@ void OpenConfigured(QSqlDatabase &db)
     dialect.ConfigureOpenConnection(db);
 }
 
+namespace
+{
+// Whether the server refused a session for want of room: its own limit of connections, the role's or the
+// database's (SQLSTATE 53300). The open path's text carries the code where the client library gives it, and
+// otherwise the server's words, which every server of this kind writes in English unless told otherwise.
+bool RefusedForRoom(const QString &why)
+{
+    return ServerErrorCode(why) == QLatin1String("53300") || why.contains(QLatin1String("too many clients")) ||
+           why.contains(QLatin1String("too many connections"));
+}
+
+// A user's log-on waits a little for room on the server instead of failing at once: the extra readers of other
+// users' long lists go back within seconds of their read, and a school's server is sized for its users' own
+// sessions, not for every list read at the same moment. A server that stays full is said as before.
+void OpenWaitingForRoom(QSqlDatabase &db)
+{
+    constexpr int kWaitMilliseconds = 10000;
+    QElapsedTimer waited;
+    waited.start();
+    for (int pause = 200;; pause = std::min(pause * 2, 1000)) {
+        try {
+            OpenConfigured(db);
+            return;
+        } catch (const EDatabaseError &e) {
+            if (!RefusedForRoom(e.Message()) || waited.elapsed() + pause > kWaitMilliseconds)
+                throw;
+        }
+        QThread::msleep(pause);
+    }
+}
+} // namespace
+
 QSqlDatabase OpenUdlConnection(const TUdlFile &udl, const QString &connectionName)
 {
     const QString provider = udl.ProviderName().trimmed();
@@ -146,7 +181,7 @@ QSqlDatabase OpenUdlConnection(const TUdlFile &udl, const QString &connectionNam
         if (udl.HasPassword())
             db.setPassword(udl.Value("Password"));
         try {
-            OpenConfigured(db);
+            OpenWaitingForRoom(db);
         } catch (const EDatabaseError &e) {
             if (!WantsPassword(db.lastError()))
                 throw;
@@ -155,7 +190,7 @@ QSqlDatabase OpenUdlConnection(const TUdlFile &udl, const QString &connectionNam
             if (!prompts || !prompts->AskPassword(db.hostName(), db.databaseName(), db.userName(), password))
                 throw EDatabaseError(e.Message() + "\r\n" + PasswordNeeded(db));
             db.setPassword(password);
-            OpenConfigured(db);
+            OpenWaitingForRoom(db);
         }
         return db;
     }

@@ -5,17 +5,25 @@
 #include "tests/common/TestSupport.h"
 #include "tests/dbsupport/DbTestEnv.h"
 #include "util/Exceptions.h"
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -57,6 +65,80 @@ TEST(ConnectionPostgres, OpensFromTheDataLinkFileAndNamesItsSessions)
             << users.join("|").toStdString();
     }
     CloseAndRemoveConnection("th_conn_test");
+}
+
+// A log-on that finds the server's sessions taken (here the role's limit, as other users' list readers take them
+// for a few seconds after a long list) waits for one to come free instead of failing at once; a server that stays
+// full is said as before, within the bound.
+TEST(ConnectionPostgres, ALogOnWaitsAFewSecondsForRoomOnAFullServer)
+{
+    const QString settings = qEnvironmentVariable("TOLLHAVEN_TEST_PG");
+    if (settings.isEmpty())
+        GTEST_SKIP() << "TOLLHAVEN_TEST_PG is not set";
+    const QString role = QStringLiteral("th_room_%1").arg(QCoreApplication::applicationPid());
+    const QString admin = QStringLiteral("th_room_admin");
+    const QString holder = QStringLiteral("th_room_holder");
+    {
+        QSqlDatabase a = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), admin);
+        a.setHostName(ConnectionSetting(settings, "host"));
+        a.setPort(ConnectionSetting(settings, "port").toInt());
+        a.setDatabaseName(ConnectionSetting(settings, "dbname"));
+        a.setUserName(ConnectionSetting(settings, "user"));
+        a.setPassword(ConnectionSetting(settings, "password"));
+        ASSERT_TRUE(a.open()) << a.lastError().text().toStdString();
+        QSqlQuery q(a);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE ROLE %1 LOGIN CONNECTION LIMIT 1").arg(role)))
+            << q.lastError().text().toStdString();
+        QSqlDatabase h = QSqlDatabase::cloneDatabase(a, holder);
+        h.setUserName(role);
+        h.setPassword(QString());
+        ASSERT_TRUE(h.open()) << h.lastError().text().toStdString();
+    }
+    const auto cleanUp = qScopeGuard([&] {
+        CloseAndRemoveConnection(holder);
+        CloseAndRemoveConnection(QStringLiteral("th_room_user"));
+        {
+            QSqlQuery q(QSqlDatabase::database(admin));
+            q.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '%1'")
+                       .arg(role));
+            q.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+        }
+        CloseAndRemoveConnection(admin);
+    });
+    const QString connection = QStringLiteral("Provider=PostgreSQL;Data Source=%1:%2;Initial Catalog=%3;User ID=%4")
+                                   .arg(ConnectionSetting(settings, "host"), ConnectionSetting(settings, "port"),
+                                        ConnectionSetting(settings, "dbname"), role);
+
+    // Full the whole time: refused after the wait, with the server's reason.
+    QElapsedTimer took;
+    took.start();
+    try {
+        OpenConnectionString(connection, QStringLiteral("th_room_user"));
+        ADD_FAILURE() << "the log-on went through on a full server";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("too many connections"))) << e.Message().toStdString();
+    }
+    EXPECT_GE(took.elapsed(), 8000);
+    EXPECT_LT(took.elapsed(), 15000);
+    CloseAndRemoveConnection(QStringLiteral("th_room_user"));
+
+    // The other session ends two seconds on: the log-on goes through.
+    QTimer::singleShot(2000, [&] { QSqlDatabase::database(holder, false).close(); });
+    std::atomic<bool> opened{false};
+    std::thread waiting([&] {
+        try {
+            QSqlDatabase db = OpenConnectionString(connection, QStringLiteral("th_room_user"));
+            opened = db.isOpen();
+        } catch (const std::exception &) {
+        }
+        CloseAndRemoveConnection(QStringLiteral("th_room_user"));
+    });
+    QElapsedTimer loop;
+    loop.start();
+    while (loop.elapsed() < 15000 && !opened)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    waiting.join();
+    EXPECT_TRUE(opened) << "the log-on did not wait for the session that came free";
 }
 
 // A workstation opening the database named by its first argument (a connection string); says "opened", or
