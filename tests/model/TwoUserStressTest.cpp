@@ -302,14 +302,24 @@ TEST_P(TwoUserStress, EverySaveIsStoredOrRefusedWithAMessageWhateverTheServerDoe
             carried = fServer->EndSessionsOf(fUsers[which]) >= 0;
             break;
         case TFault::Freeze: {
-            // A workstation that stops (suspended, swapped out) for longer than its lease, editor open or not.
-            const pid_t pid = pid_t(fWorkstations[size_t(which)]->processId());
-            carried = pid > 0 && ::kill(pid, SIGSTOP) == 0;
+            // A workstation that stops (suspended, swapped out) for longer than its lease, editor open or not: one
+            // still at work, since the other may have done its rounds already on a fast machine.
+            pid_t pid = 0;
+            for (size_t k = 0; k < fWorkstations.size() && pid <= 0; ++k) {
+                const auto &user = fWorkstations[(size_t(which) + k) % fWorkstations.size()];
+                if (user->state() == QProcess::Running)
+                    pid = pid_t(user->processId());
+            }
+            if (pid <= 0)
+                break;
+            carried = ::kill(pid, SIGSTOP) == 0;
             collect(kLeaseSeconds * 1000 + 1000);
             ::kill(pid, SIGCONT);
             break;
         }
         }
+        if (!running())
+            break;
         ASSERT_TRUE(carried) << "fault " << int(fault) << ": " << (fServer ? fServer->Why().toStdString() : "");
         ++done[fault];
     }
