@@ -16,6 +16,7 @@
 #include "exam/ManifestChild.h"
 #include "exam/SubTestChild.h"
 #include "model/Bank.h"
+#include "model/QuestionStyleFactory.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamStore.h"
 #include "shell/SharedActions.h"
@@ -434,5 +435,6 @@ std::unique_ptr<TBank> TfrmMain::OpenLastBank()
 void TfrmMain::SetQuestionLabel()
 {
     TDefaults &d = *Defaults;
-    d.QuestionLabel = FCurrentBank && FCurrentBank->DefaultQnStyle() == qsOSCE ? d.StationLabel : d.QuestLabel;
+    d.QuestionLabel =
+        FCurrentBank && QuestionStyleTraits(FCurrentBank->DefaultQnStyle()).Station ? d.StationLabel : d.QuestLabel;
 }

@@ -13,6 +13,7 @@
 #include "model/Bank.h"
 #include "model/BankRows.h"
 #include "model/QuestionNumbers.h"
+#include "model/QuestionStyleFactory.h"
 #include "shell/ListViewFrame.h"
 #include "shell/MainFormIntf.h"
 #include "shell/OvDBGrid.h"
@@ -305,7 +306,7 @@ void TfrmBankChild::LoadSelectedBank()
         TDefaults &d = *Defaults;
         d.SetBank(fCurrentBank->FileName());
         d.LoadSettings(false);
-        d.QuestionLabel = fCurrentBank->DefaultQnStyle() == qsOSCE ? d.StationLabel : d.QuestLabel;
+        d.QuestionLabel = QuestionStyleTraits(fCurrentBank->DefaultQnStyle()).Station ? d.StationLabel : d.QuestLabel;
     }
     ShareCurrentBank();
     if (isVisible()) {

@@ -157,9 +157,9 @@ TWrittenStats WrittenStats(const TQnStats &entry)
 {
     TWrittenStats w;
     const auto written = [&](const auto &s) { w = {true, s.NoPassed(), s.Facility(), s.CorrCoeff()}; };
-    VisitSomeStyles(
+    VisitEveryStyle(
         entry, [&](const TEssayQnStats &s) { written(s); }, [&](const TSWAQnStats &s) { written(s); },
-        [&](const TOSCEQnStats &s) { written(s); });
+        [&](const TOSCEQnStats &s) { written(s); }, TNothingFor<TSCAQnStats, TMTFQnStats, TSTFQnStats, TEMQnStats>{});
     return w;
 }
 
@@ -222,9 +222,15 @@ bool ItemStatsSwitchesOn(const TReportOptions &o, TQuestionStyle style)
     case qsEssay:
     case qsPMP:
         return o.StatsNoPassed || o.StatsFacility || o.StatsMean || o.StatsStdDev || o.StatsDiscrim;
-    default:
+    // The other styles show none of these item columns.
+    case qsSingleTF:
+    case qsShortEssay:
+    case qsOSCE:
+    case qsNone:
+    case qsMultipleCA:
         return false;
     }
+    return false;
 }
 
 bool ResponseStatsSwitchesOn(const TReportOptions &o)
@@ -261,7 +267,7 @@ void AddQuestionStatsColumns(E &e, const TQnStats &entry)
         e.AddColumn(h, e.Initial(d.ExamLabel) + QStringLiteral(" StdDev"), QStringLiteral("Standard Deviation"),
                     E::Real(entry.StdDev()));
     // An entry is always of its question's style: its class says which columns it has.
-    VisitSomeStyles(
+    VisitEveryStyle(
         entry,
         [&](const TSCAQnStats &s) {
             AddStatsCorrect(e, h, e.StatsText ? e.StatsText->GetStatsAnswerString(s.Answer()) : QString());
@@ -275,7 +281,8 @@ void AddQuestionStatsColumns(E &e, const TQnStats &entry)
                 e.AddColumn(h, e.Initial(d.ExamLabel) + QStringLiteral(" Corr"),
                             QStringLiteral("Correlation Coefficient"), E::Real(s.QnCorr()));
         },
-        [&](const TSTFQnStats &s) { AddTrueFalseBlock(e, h, s, entry.NoOfCands()); });
+        [&](const TSTFQnStats &s) { AddTrueFalseBlock(e, h, s, entry.NoOfCands()); },
+        TNothingFor<TEMQnStats, TEssayQnStats, TSWAQnStats, TOSCEQnStats>{});
     if (const TWrittenStats w = WrittenStats(entry); w.Found) {
         if (o.StatsNoPassed)
             e.AddColumn(h, QStringLiteral("NoPassed"), QStringLiteral("Number Passed"), E::Count(w.NoPassed));
@@ -321,7 +328,7 @@ void ItemStatsColumns(E &e, int item, const TQnStats &entry)
         return;
     const int candidates = entry.NoOfCands();
     // The record is of the entry's class, so of the question's style.
-    VisitSomeStyles(
+    VisitEveryStyle(
         *stats,
         [&](const TSCAItemStats &s) {
             if (o.StatsThirds) {
@@ -370,7 +377,8 @@ void ItemStatsColumns(E &e, int item, const TQnStats &entry)
             if (o.StatsDiscrim)
                 e.AddColumn(h, e.Initial(d.QuestionLabel) + QStringLiteral(" Corr"),
                             QStringLiteral("Correlation Coefficient"), E::Correlation(s.CorrCoeff()));
-        });
+        },
+        TNothingFor<TOSCEItemStats>{});
 }
 
 void ResponseStatsColumns(E &e, int item, int response, const TQnStats &entry)

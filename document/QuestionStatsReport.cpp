@@ -132,7 +132,7 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
         writtenFacility = s.Facility();
         writtenCorr = ShownCorrelation(s.CorrCoeff());
     };
-    VisitSomeStyles(
+    VisitEveryStyle(
         stats, [&](const TSCAQnStats &s) { single = &s; }, [&](const TMTFQnStats &s) { multipleTF = &s; },
         [&](const TSTFQnStats &s) { singleTF = &s; }, [&](const TEMQnStats &s) { extended = &s; },
         [&](const TEssayQnStats &s) { written(s); }, [&](const TSWAQnStats &s) { written(s); },
@@ -142,8 +142,9 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
         });
     const TEMQuestion *em = nullptr;
     const TOSCEStation *station = nullptr;
-    VisitSomeStyles(
-        *text, [&](const TEMQuestion &t) { em = &t; }, [&](const TOSCEStation &t) { station = &t; });
+    VisitEveryStyle(
+        *text, [&](const TEMQuestion &t) { em = &t; }, [&](const TOSCEStation &t) { station = &t; },
+        TNothingFor<TSCAQuestion, TMTFQuestion, TSTFQuestion, TEssayQuestion, TSWAQuestion>{});
 
     // 1. Summary lines.
     q.SetTabs(kSummaryTabs);
@@ -210,8 +211,9 @@ void TQuestionStatsReport::PrintStatistics(const QString &title, const TQnStats 
         const TMTFItemStats *tfItem = nullptr;
         const TEMItemStats *emItem = nullptr;
         if (itemStats)
-            VisitSomeStyles(
-                *itemStats, [&](const TMTFItemStats &s) { tfItem = &s; }, [&](const TEMItemStats &s) { emItem = &s; });
+            VisitEveryStyle(
+                *itemStats, [&](const TMTFItemStats &s) { tfItem = &s; }, [&](const TEMItemStats &s) { emItem = &s; },
+                TNothingFor<TSCAItemStats, TEssayItemStats, TOSCEItemStats>{});
         if (const TSCAQnStats *s = single) {
             proportions(s->Facility(), s->ItemDisc(), s->PointBiser());
             if (o.StatsCorrect)

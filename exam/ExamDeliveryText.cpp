@@ -133,7 +133,7 @@ void TItemWriter::ResponseLabels(TQTIStringList &out, TBaseQuestion &text)
     // are areas of the picture for a question of hotspots.
     bool labelled = false;
     const TSCAQuestion *hotspots = nullptr;
-    VisitSomeStyles(
+    VisitEveryStyle(
         std::as_const(text),
         [&](const TEMQuestion &em) {
             for (int i = 0; i < int(em.Options().size()); ++i) {
@@ -157,7 +157,8 @@ void TItemWriter::ResponseLabels(TQTIStringList &out, TBaseQuestion &text)
             }
             labelled = true;
         },
-        [&](const TSCAQuestion &sca) { hotspots = sca.Hotspots() ? &sca : nullptr; });
+        [&](const TSCAQuestion &sca) { hotspots = sca.Hotspots() ? &sca : nullptr; },
+        TNothingFor<TMTFQuestion, TEssayQuestion, TSWAQuestion, TOSCEStation>{});
     if (labelled)
         return;
     for (int i = 0; i < int(text.Items().size()); ++i) {
@@ -189,7 +190,7 @@ void TItemWriter::Conditions(TQTIStringList &out, TBaseQuestion &text, int stem)
 {
     const TDefaults &d = *Defaults;
     bool stemMissing = false;
-    VisitSomeStyles(
+    VisitEveryStyle(
         std::as_const(text),
         [&](const TSCAQuestion &sca) {
             const QString answer = text.GetItemString(sca.Answer());
@@ -237,7 +238,8 @@ void TItemWriter::Conditions(TQTIStringList &out, TBaseQuestion &text, int stem)
                 if (!others.isEmpty())
                     Condition(out, QStringLiteral("Incorrect Response"), others, s->Incorrect());
             }
-        });
+        },
+        TNothingFor<TEssayQuestion, TSWAQuestion, TOSCEStation>{});
     if (stemMissing)
         return;
     // Response feedback, per item that has one, for a style whose every item is answered.
@@ -320,7 +322,7 @@ void TItemWriter::Write(TQTIStringList &out, TQTIStringList &feedback, int stem)
         // What the style gives the rendering: its columns, the rows beside a picture, whether items are areas.
         int columns = 0, pictureRows = 2;
         bool hotspots = false;
-        VisitSomeStyles(
+        VisitEveryStyle(
             std::as_const(*text),
             [&](const TSCAQuestion &sca) {
                 columns = sca.Columns();
@@ -329,7 +331,8 @@ void TItemWriter::Write(TQTIStringList &out, TQTIStringList &feedback, int stem)
             },
             [&](const TMTFQuestion &mtf) { columns = mtf.Columns(); },
             [&](const TSTFQuestion &stf) { columns = stf.Columns(); },
-            [&](const TEMQuestion &em) { pictureRows = int(em.Options().size()); });
+            [&](const TEMQuestion &em) { pictureRows = int(em.Options().size()); },
+            TNothingFor<TEssayQuestion, TSWAQuestion, TOSCEStation>{});
         QString rendering;
         if (hotspots && !questionPictures.isEmpty()) {
             rendering = QStringLiteral("render_hotspot");

@@ -2,11 +2,45 @@
 #include "model/ModelError.h"
 
 #include "data/dmTHADOData.h"
+#include "model/Question.h"
+#include "model/QuestionStore.h"
 #include "model/QuestionStyleFactory.h"
 #include "model/StyleRows.h"
 #include "util/StringUtils.h"
 
+#include <QSqlQuery>
+
 using namespace stylerows;
+
+namespace
+{
+
+// The table of the texts has no answer of its own: the statements' answers make the key.
+void ReadMTFAnswerKeys(const TAnswerKeyRead &read)
+{
+    read.Texts(QStringLiteral("mtf"), QStringLiteral("NULL"), qsMultipleTF,
+               [](TQuestion &, TBaseQuestion &, const QSqlQuery &) {});
+    QSqlQuery q = read.Select(QStringLiteral("SELECT [qnnumber], [language], [answer] FROM [dbo].[mtfit] WHERE "
+                                             "[bank] = :b AND [version] = -1 AND [qnnumber] IN (%1) "
+                                             "ORDER BY [qnnumber], [language], [itemnumber]"));
+    while (q.next()) {
+        TQuestion *question = read.Question(q.value(0).toInt(), qsMultipleTF);
+        if (!question)
+            continue;
+        for (const auto &entry : question->Texts()) {
+            auto *text = dynamic_cast<TBaseQuestion *>(entry.get());
+            if (!text || text->Language() != q.value(1).toInt())
+                continue;
+            auto item = std::make_unique<TMTFItem>();
+            item->SetAnswer(q.value(2).toInt());
+            text->Items().push_back(std::move(item));
+            break;
+        }
+    }
+    q.finish();
+}
+
+} // namespace
 
 void RegisterMTFStyle()
 {
@@ -25,7 +59,8 @@ void RegisterMTFStyle()
          .PrintsFeedback = true,
          .KeyedAnswer = true,
          .WordMarker = "MTF",
-         .NewStats = &NewStatsOf<TMTFQnStats>});
+         .NewStats = &NewStatsOf<TMTFQnStats>,
+         .ReadAnswerKeys = &ReadMTFAnswerKeys});
 }
 
 QString TrueFalseAnswerString(int value)
@@ -264,7 +299,7 @@ void TMTFQnStats::SaveToFile()
 
 // --- TMTFQuestion ---
 
-TMTFQuestion::TMTFQuestion(TQuestion *owner) : TBaseQuestion(owner)
+TMTFQuestion::TMTFQuestion(TQuestion *owner) : TKeyedQuestion(owner)
 {
     fQuestionStyle = qsMultipleTF;
 }
@@ -341,32 +376,6 @@ int TMTFQuestion::GetAvailableCount() const
         if (const auto *item = dynamic_cast<const TItem *>(entry.get()); item && item->ExamStatus() != estSelected)
             ++count;
     return count;
-}
-
-bool TMTFQuestion::Compare(const TCustomBaseQuestion *other) const
-{
-    return dynamic_cast<const TMTFQuestion *>(other) && TBaseQuestion::Compare(other);
-}
-
-void TMTFQuestion::CreateQuestion(const TQuestionBankDefaults *bank, int language)
-{
-    TBaseQuestion::CreateQuestion(bank, language);
-    ClearScores();
-    fPassMark = NAN;
-    fEbelScore = NAN;
-    fCCTScore = NAN;
-    fColumns = 1;
-    fLayout = 0;
-}
-
-void TMTFQuestion::GetDefaultScores(const TQuestionBankDefaults &bank)
-{
-    InheritScores(bank);
-}
-
-void TMTFQuestion::SetDefaultScores(const TQuestionBankDefaults &bank)
-{
-    UnsetScores(bank);
 }
 
 std::optional<TAnswerScores> TMTFQuestion::AnswerScores(int) const

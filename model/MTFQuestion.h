@@ -3,6 +3,7 @@
 // candidate, with answer statistics per statement. It loads in stages gated by the load level and saves by
 // rewriting its item, statistics and item statistics rows from the objects, in list order.
 #include "model/BaseQuestion.h"
+#include "model/KeyedQuestion.h"
 #include "model/StyleVisitor.h"
 #include "model/ThreeScores.h"
 
@@ -149,7 +150,7 @@ public:
     void Accept(TQnStatsVisitor &visitor) const override { visitor.Visit(*this); }
 };
 
-class TMTFQuestion : public TBaseQuestion, public TThreeScores
+class TMTFQuestion : public TKeyedQuestion
 {
 public:
     explicit TMTFQuestion(TQuestion *owner = nullptr);
@@ -169,30 +170,13 @@ public:
     bool SetAnswerScores(int stem, const TAnswerScores &scores) override;
     float GetMeanPointBiserial() const override;
     int GetAvailableCount() const override;
-    bool Compare(const TCustomBaseQuestion *other) const override;
-    void CreateQuestion(const TQuestionBankDefaults *bank, int language) override;
-    void GetDefaultScores(const TQuestionBankDefaults &bank) override;
-    void SetDefaultScores(const TQuestionBankDefaults &bank) override;
     std::unique_ptr<TCustomItem> NewItem() const override { return std::make_unique<TMTFItem>(); }
 
     TMTFItem *MTFItem(int index) const { return dynamic_cast<TMTFItem *>(GetItem(index)); }
 
-    TH_TF_PROPERTY(float, CCTScore)
-    TH_TF_PROPERTY(int, Columns)
-    TH_TF_PROPERTY(float, EbelScore)
-    TH_TF_PROPERTY(int, Layout)
-    TH_TF_PROPERTY(float, PassMark)
-
 protected:
     bool LoadLevelIsComplete(int level) const override;
     void StyleColumns(TStyleColumns &c) override;
-
-private:
-    float fCCTScore = NAN;
-    std::int32_t fColumns = 0;
-    float fEbelScore = NAN;
-    std::int32_t fLayout = 0;
-    float fPassMark = NAN;
 
 public:
     // Style dispatch for the reports, exports, previews and prints.

@@ -5,11 +5,15 @@
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
 #include "model/BankRowsBatch.h"
+#include "model/BaseQuestion.h"
 #include "model/ModelError.h"
 #include "model/Question.h"
+#include "model/QuestionStyleFactory.h"
 
 #include <QHash>
 #include <QScopeGuard>
+#include <QSqlQuery>
+#include <set>
 
 #include <functional>
 
@@ -232,4 +236,83 @@ bool TQuestionSets::Load(TQuestion &question, const QString &bank, int number, i
     const bool ok = question.PartialLoadFromFile(&set.Rows, level, set.Batch.get());
     question.SetTable(nullptr);
     return ok;
+}
+
+TAnswerKeyRead::TAnswerKeyRead(QSqlDatabase &db, const QString &numbered, const TSqlParams &params,
+                               std::map<int, std::shared_ptr<TQuestion>> &loaded)
+    : fDb(db), fNumbered(numbered), fParams(params), fLoaded(loaded)
+{
+}
+
+QSqlQuery TAnswerKeyRead::Select(const QString &sqlWithNumbers) const
+{
+    return ExecKeptSql(fDb, sqlWithNumbers.arg(fNumbered), fParams);
+}
+
+TQuestion *TAnswerKeyRead::Question(int number, TQuestionStyle style) const
+{
+    const auto found = fLoaded.find(number);
+    return found == fLoaded.end() || found->second->Style() != style ? nullptr : found->second.get();
+}
+
+void TAnswerKeyRead::Texts(const QString &table, const QString &answer, TQuestionStyle style,
+                           const std::function<void(TQuestion &, TBaseQuestion &, const QSqlQuery &)> &take) const
+{
+    QSqlQuery q = ExecKeptSql(fDb,
+                              QStringLiteral("SELECT [qnnumber], [language], [itemstyle], %1 FROM [dbo].[%2] "
+                                             "WHERE [bank] = :b AND [version] = -1 AND [qnnumber] IN (%3) "
+                                             "ORDER BY [qnnumber], [language]")
+                                  .arg(answer, table, fNumbered),
+                              fParams);
+    while (q.next()) {
+        TQuestion *question = Question(q.value(0).toInt(), style);
+        if (!question)
+            continue;
+        std::unique_ptr<TBaseQuestion> text = CreateQuestionText(style, question);
+        text->SetBankName(question->BankName());
+        text->SetNumber(question->Number());
+        text->SetVersion(-1);
+        text->SetLanguage(q.value(1).toInt());
+        text->SetItemNumbering(TNumberStyle(q.value(2).toInt()));
+        take(*question, *text, q);
+        question->Texts().push_back(std::move(text));
+    }
+    q.finish();
+}
+
+std::map<int, std::shared_ptr<TQuestion>> TQuestionStore::LoadAnswerKeys(const QString &bank, const QList<int> &numbers)
+{
+    std::map<int, std::shared_ptr<TQuestion>> loaded;
+    if (numbers.isEmpty())
+        return loaded;
+    QSqlDatabase &db = MainConnection();
+    TReadTransaction reads(db);
+    const TAnswerKeyRead read(
+        db, NumberListSelect(db, QStringLiteral(":ns")),
+        {{QStringLiteral(":b"), bank.trimmed()}, {QStringLiteral(":ns"), NumberListValue(numbers)}}, loaded);
+    // The questions' rows: their key, as stored, and their style.
+    QList<int> others;
+    std::set<int> reading;
+    {
+        QSqlQuery q = read.Select(QStringLiteral("SELECT [number], [style], [bank] FROM [dbo].[qn] WHERE [bank] = :b "
+                                                 "AND [version] = -1 AND [number] IN (%1)"));
+        while (q.next()) {
+            const int number = q.value(0).toInt();
+            const TQuestionStyle style = q.value(1).isNull() ? qsNone : TQuestionStyle(q.value(1).toInt());
+            if (!QuestionStyleTraits(style).ReadAnswerKeys) {
+                others << number;
+                continue;
+            }
+            auto question = std::make_shared<TQuestion>(q.value(2).toString(), -1, number);
+            question->SetStyle(style);
+            loaded.emplace(number, std::move(question));
+            reading.insert(int(style));
+        }
+        q.finish();
+    }
+    for (const int style : reading)
+        QuestionStyleTraits(TQuestionStyle(style)).ReadAnswerKeys(read);
+    for (auto &[number, question] : LoadCurrent(bank, others, llAnswerKeys))
+        loaded.emplace(number, std::move(question));
+    return loaded;
 }

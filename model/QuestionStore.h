@@ -6,15 +6,44 @@
 // saved it and when. The question's own save runs in one transaction: a write that fails, or is refused so,
 // leaves the stored rows as they were, its style tables' rows included.
 #include "data/Recordset.h"
+#include "data/SqlUtils.h"
+#include "util/TLHVDefs.h"
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 class TBankRowsBatch;
+class QSqlDatabase;
+class QSqlQuery;
+class TBaseQuestion;
 class TQuestion;
+
+// One read of answer keys: the questions of the styles that read their own keys, made from their header rows,
+// for each style's reader (TQuestionStyleTraits::ReadAnswerKeys) to fill.
+class TAnswerKeyRead
+{
+public:
+    TAnswerKeyRead(QSqlDatabase &db, const QString &numbered, const TSqlParams &params,
+                   std::map<int, std::shared_ptr<TQuestion>> &loaded);
+    // Runs the statement on the asked questions: :b is the bank, %1 the list of their numbers.
+    QSqlQuery Select(const QString &sqlWithNumbers) const;
+    // Adds the texts of the style's questions from the table in the order of their language, each given the
+    // answer column (value 3; "NULL" for none) to take.
+    void Texts(const QString &table, const QString &answer, TQuestionStyle style,
+               const std::function<void(TQuestion &, TBaseQuestion &, const QSqlQuery &)> &take) const;
+    // The question of the style under the number; nullptr when it is not one being read.
+    TQuestion *Question(int number, TQuestionStyle style) const;
+
+private:
+    QSqlDatabase &fDb;
+    QString fNumbered;
+    TSqlParams fParams;
+    std::map<int, std::shared_ptr<TQuestion>> &fLoaded;
+};
 
 // How a write treats a row that is, or is not, there.
 enum class TRowWrite {
@@ -40,6 +69,9 @@ public:
     // one bank and version one statement per table for all of them; gives how many were there and loaded. A
     // question that is not there is left as it was.
     static int LoadEach(const std::vector<TQuestion *> &questions, int level);
+    // The answer keys of the current versions of these questions of the bank, by number: a style that reads its
+    // own keys is read from its key columns alone, any other is loaded at llAnswerKeys.
+    static std::map<int, std::shared_ptr<TQuestion>> LoadAnswerKeys(const QString &bank, const QList<int> &numbers);
     // Writes the question at the level under its bank and number as the mode says; false when the mode wrote
     // nothing. A failed write throws, with nothing of it stored; EChangedByOther when the row was saved by someone
     // else since the question read it.

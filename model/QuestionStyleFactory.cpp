@@ -51,8 +51,10 @@ void EnsureBuiltInStyles()
     // Old rows without a style, and those of the multiple correct answer style kept for them, are matched with
     // single-answer records, as the files always did.
     const TQuestionStyleTraits classless{.FitsExchangeStyles = ExchangeStyleBit(kExchangeSCA)};
-    for (TQuestionStyle style : {qsNone, qsMultipleCA})
-        TraitsRegistry().try_emplace(int(style), classless);
+    TraitsRegistry().try_emplace(int(qsNone), classless);
+    TQuestionStyleTraits multipleCorrect = classless;
+    multipleCorrect.OldRowsAs = qsSingleCA;
+    TraitsRegistry().try_emplace(int(qsMultipleCA), multipleCorrect);
 }
 
 } // namespace
@@ -100,6 +102,12 @@ TQuestionStyle QuestionStyleOfWordMarker(const QString &marker)
         if (const char *own = QuestionStyleTraits(TQuestionStyle(s)).WordMarker; own && marker == QLatin1String(own))
             return TQuestionStyle(s);
     return qsNone;
+}
+
+TQuestionStyle OldRowsStyleOf(TQuestionStyle style)
+{
+    const TQuestionStyle as = QuestionStyleTraits(style).OldRowsAs;
+    return as == qsNone ? style : as;
 }
 
 TQuestionStyle ExamStyleOf(TQuestionStyle style)

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+class TAnswerKeyRead;
+
 using TQuestionTextCreator = std::function<std::unique_ptr<TBaseQuestion>(TQuestion *owner)>;
 
 // What the examination half makes of a question of the style: one record per style, registered with its creator.
@@ -73,6 +75,12 @@ struct TQuestionStyleTraits {
     // A new, empty statistics entry of the style, for the records of a statistics file to fill; nullptr for a
     // style that keeps no statistics (none, multiple correct answer).
     std::unique_ptr<TQnStats> (*NewStats)(const QString &bankName, TRecordset *table) = nullptr;
+    // A style no longer offered whose old rows are edited and keep their feedback and statistics as those of
+    // this style (multiple correct answer: single correct answer); qsNone: the style itself.
+    TQuestionStyle OldRowsAs = qsNone;
+    // Reads the answer keys of the style's questions from their key columns alone, for the statistics import;
+    // nullptr: their keys come from a load at llAnswerKeys.
+    void (*ReadAnswerKeys)(const TAnswerKeyRead &read) = nullptr;
 
     // An examination may set the question's items one by one as questions of another style.
     bool HasItemStyle() const { return ItemStyle != qsNone; }
@@ -105,6 +113,8 @@ bool ItemsChosenWithinQuestion(TQuestionStyle style);
 bool ItemsCountAsQuestions(TQuestionStyle style, TQuestionStyle examStyle);
 // The style whose Word documents begin with the marker; qsNone for any other text.
 TQuestionStyle QuestionStyleOfWordMarker(const QString &marker);
+// The style whose editing, feedback and statistics old rows of the style take (OldRowsAs, or the style itself).
+TQuestionStyle OldRowsStyleOf(TQuestionStyle style);
 // The style an examination counts a question of the style as (SameStyleAs, or the style itself).
 TQuestionStyle ExamStyleOf(TQuestionStyle style);
 // The style a question record of the file style stands for when read without its bank question; qsNone for a

@@ -5,12 +5,32 @@
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
 #include "model/DamagedFields.h"
+#include "model/Question.h"
+#include "model/QuestionStore.h"
 #include "model/QuestionStyleFactory.h"
 #include "model/StyleRows.h"
 #include "richtext/RichTextFieldHelpers.h"
 #include "util/StringUtils.h"
 
+#include <QSqlQuery>
+
 using namespace stylerows;
+
+namespace
+{
+
+// The key is the answer of the lowest language's row, which every language keeps.
+void ReadSCAAnswerKeys(const TAnswerKeyRead &read)
+{
+    read.Texts(QStringLiteral("sca"), QStringLiteral("[answer]"), qsSingleCA,
+               [](TQuestion &question, TBaseQuestion &text, const QSqlQuery &q) {
+                   const auto *first =
+                       question.Texts().empty() ? nullptr : dynamic_cast<TSCAQuestion *>(question.Text(0));
+                   static_cast<TSCAQuestion &>(text).SetAnswer(first ? first->Answer() : q.value(3).toInt());
+               });
+}
+
+} // namespace
 
 void RegisterSCAStyle()
 {
@@ -29,7 +49,8 @@ void RegisterSCAStyle()
          .Hotspots = true,
          .KeyedAnswer = true,
          .WordMarker = "SCA",
-         .NewStats = &NewStatsOf<TSCAQnStats>});
+         .NewStats = &NewStatsOf<TSCAQnStats>,
+         .ReadAnswerKeys = &ReadSCAAnswerKeys});
 }
 
 // --- TSCAItem ---
@@ -190,7 +211,7 @@ void TSCAQnStats::SaveToFile()
 
 // --- TSCAQuestion ---
 
-TSCAQuestion::TSCAQuestion(TQuestion *owner) : TBaseQuestion(owner)
+TSCAQuestion::TSCAQuestion(TQuestion *owner) : TKeyedQuestion(owner)
 {
     fQuestionStyle = qsSingleCA;
 }
@@ -287,32 +308,6 @@ float TSCAQuestion::GetMeanDiscrimination() const
         ++count;
     }
     return count ? static_cast<float>(sum / count) : NAN;
-}
-
-bool TSCAQuestion::Compare(const TCustomBaseQuestion *other) const
-{
-    return dynamic_cast<const TSCAQuestion *>(other) && TBaseQuestion::Compare(other);
-}
-
-void TSCAQuestion::CreateQuestion(const TQuestionBankDefaults *bank, int language)
-{
-    TBaseQuestion::CreateQuestion(bank, language);
-    ClearScores();
-    fPassMark = NAN;
-    fEbelScore = NAN;
-    fCCTScore = NAN;
-    fColumns = 1;
-    fLayout = 0;
-}
-
-void TSCAQuestion::GetDefaultScores(const TQuestionBankDefaults &bank)
-{
-    InheritScores(bank);
-}
-
-void TSCAQuestion::SetDefaultScores(const TQuestionBankDefaults &bank)
-{
-    UnsetScores(bank);
 }
 
 std::optional<TAnswerScores> TSCAQuestion::AnswerScores(int) const

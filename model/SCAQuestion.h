@@ -3,6 +3,7 @@
 // the load level and saves by rewriting every dependent row (options, statistics, option statistics) from the
 // objects, in list order: the pattern every multiple-choice style follows.
 #include "model/BaseQuestion.h"
+#include "model/KeyedQuestion.h"
 #include "model/StyleVisitor.h"
 #include "model/ThreeScores.h"
 
@@ -108,7 +109,7 @@ public:
     void Accept(TQnStatsVisitor &visitor) const override { visitor.Visit(*this); }
 };
 
-class TSCAQuestion : public TBaseQuestion, public TThreeScores
+class TSCAQuestion : public TKeyedQuestion
 {
 public:
     explicit TSCAQuestion(TQuestion *owner = nullptr);
@@ -128,24 +129,10 @@ public:
     bool SetAnswerScores(int stem, const TAnswerScores &scores) override;
     float GetMeanPointBiserial() const override;
     float GetMeanDiscrimination() const override;
-    bool Compare(const TCustomBaseQuestion *other) const override;
-    void CreateQuestion(const TQuestionBankDefaults *bank, int language) override;
-    void GetDefaultScores(const TQuestionBankDefaults &bank) override;
-    void SetDefaultScores(const TQuestionBankDefaults &bank) override;
     std::unique_ptr<TCustomItem> NewItem() const override;
 
     int Answer() const { return fAnswer; }
     void SetAnswer(int v) { fAnswer = v; }
-    float PassMark() const { return fPassMark; }
-    void SetPassMark(float v) { fPassMark = v; }
-    float EbelScore() const { return fEbelScore; }
-    void SetEbelScore(float v) { fEbelScore = v; }
-    float CCTScore() const { return fCCTScore; }
-    void SetCCTScore(float v) { fCCTScore = v; }
-    int Columns() const { return fColumns; }
-    void SetColumns(int v) { fColumns = v; }
-    int Layout() const { return fLayout; }
-    void SetLayout(int v) { fLayout = v; }
     bool Hotspots() const { return fHotspots; }
     void SetHotspots(bool v) { fHotspots = v; }
 
@@ -155,11 +142,6 @@ protected:
 
 private:
     std::int32_t fAnswer = 0;
-    float fPassMark = NAN;
-    float fEbelScore = NAN;
-    float fCCTScore = NAN;
-    std::int32_t fColumns = 0;
-    std::int32_t fLayout = 0;
     bool fHotspots = false;
 
 public:

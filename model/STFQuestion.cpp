@@ -47,7 +47,7 @@ void TSTFQnStats::Assign(const TQnStats *other)
 
 // --- TSTFQuestion ---
 
-TSTFQuestion::TSTFQuestion(TQuestion *owner) : TBaseQuestion(owner)
+TSTFQuestion::TSTFQuestion(TQuestion *owner) : TKeyedQuestion(owner)
 {
     fQuestionStyle = qsSingleTF;
 }
@@ -136,31 +136,10 @@ float TSTFQuestion::GetMeanDiscrimination() const
     return MeanOver(SelectedStats(), [](const TSTFQnStats &s) { return s.ItemDisc(); });
 }
 
-bool TSTFQuestion::Compare(const TCustomBaseQuestion *other) const
-{
-    return dynamic_cast<const TSTFQuestion *>(other) && TBaseQuestion::Compare(other);
-}
-
 void TSTFQuestion::CreateQuestion(const TQuestionBankDefaults *bank, int language)
 {
-    TBaseQuestion::CreateQuestion(bank, language);
-    ClearScores();
-    fPassMark = NAN;
-    fEbelScore = NAN;
-    fCCTScore = NAN;
+    TKeyedQuestion::CreateQuestion(bank, language);
     fAnswer = -1;
-    fColumns = 1;
-    fLayout = 0;
-}
-
-void TSTFQuestion::GetDefaultScores(const TQuestionBankDefaults &bank)
-{
-    InheritScores(bank);
-}
-
-void TSTFQuestion::SetDefaultScores(const TQuestionBankDefaults &bank)
-{
-    UnsetScores(bank);
 }
 
 std::optional<TAnswerScores> TSTFQuestion::AnswerScores(int) const

@@ -22,7 +22,7 @@ public:
     void Accept(TQnStatsVisitor &visitor) const override { visitor.Visit(*this); }
 };
 
-class TSTFQuestion : public TBaseQuestion, public TThreeScores
+class TSTFQuestion : public TKeyedQuestion
 {
 public:
     explicit TSTFQuestion(TQuestion *owner = nullptr);
@@ -42,19 +42,11 @@ public:
     bool SetAnswerScores(int stem, const TAnswerScores &scores) override;
     float GetMeanPointBiserial() const override;
     float GetMeanDiscrimination() const override;
-    bool Compare(const TCustomBaseQuestion *other) const override;
     void CreateQuestion(const TQuestionBankDefaults *bank, int language) override;
-    void GetDefaultScores(const TQuestionBankDefaults &bank) override;
-    void SetDefaultScores(const TQuestionBankDefaults &bank) override;
 
     static QString AnswerString(int value) { return TrueFalseAnswerString(value); }
 
     TH_TF_PROPERTY(int, Answer)
-    TH_TF_PROPERTY(float, CCTScore)
-    TH_TF_PROPERTY(int, Columns)
-    TH_TF_PROPERTY(float, EbelScore)
-    TH_TF_PROPERTY(int, Layout)
-    TH_TF_PROPERTY(float, PassMark)
 
 protected:
     bool LoadLevelIsComplete(int level) const override;
@@ -62,11 +54,6 @@ protected:
 
 private:
     std::int32_t fAnswer = 0;
-    float fCCTScore = NAN;
-    std::int32_t fColumns = 0;
-    float fEbelScore = NAN;
-    std::int32_t fLayout = 0;
-    float fPassMark = NAN;
 
 public:
     // Style dispatch for the reports, exports, previews and prints.

@@ -6,6 +6,9 @@
 //
 //     VisitStyle(text, TStyleCases{[&](TSCAQuestion &sca) { ... }, [](auto &) {}});
 //     VisitSomeStyles(text, [&](TSCAQuestion &sca) { ... });
+//     VisitEveryStyle(text, [&](const TSCAQuestion &sca) { ... }, TNothingFor<TMTFQuestion, ...>{});
+// A writer that lists what several styles do visits with VisitEveryStyle: it takes no catch-all, so a style
+// given a class of its own fails to compile at each such writer until the writer says what it does for it.
 #include "model/BaseQuestion.h"
 #include "model/QnStats.h"
 
@@ -66,6 +69,41 @@ template <class... F> struct TStyleCases : F... {
     using F::operator()...;
 };
 template <class... F> TStyleCases(F...) -> TStyleCases<F...>;
+
+// The classes for which an exhaustive visit has nothing to do, each named.
+template <class T> struct TNothingForOne {
+    void operator()(const T &) const {}
+};
+template <class... T> struct TNothingFor : TNothingForOne<T>... {
+    using TNothingForOne<T>::operator()...;
+};
+
+// Which class holds the texts of each style. A style added to the enum does not compile here until it names
+// its class, and a new class is then one more case of the visitors above, which every exhaustive visit must write.
+constexpr int StyleTextClass(TQuestionStyle style)
+{
+    switch (style) {
+    case qsNone:
+    case qsMultipleCA: // old rows only: no texts
+        return 0;
+    case qsSingleCA:
+        return 1;
+    case qsMultipleTF:
+        return 2;
+    case qsSingleTF:
+        return 3;
+    case qsExtended:
+        return 4;
+    case qsEssay:
+    case qsPMP:
+        return 5;
+    case qsShortEssay:
+        return 6;
+    case qsOSCE:
+        return 7;
+    }
+    return 0;
+}
 
 namespace StyleVisitorDetail
 {
@@ -166,6 +204,32 @@ template <class F> void VisitStyle(const TItemStats &stats, F &&cases)
 {
     StyleVisitorDetail::TItemStatsCases<std::remove_reference_t<F>> visitor(cases);
     stats.Accept(visitor);
+}
+
+namespace StyleVisitorDetail
+{
+// Nothing a style visit dispatches to, and one of each visited kind that no style's case names: cases that
+// accept them have a catch-all.
+struct TNoStyle {
+};
+struct TUnnamedText : TBaseQuestion {
+};
+struct TUnnamedQnStats : TQnStats {
+};
+struct TUnnamedItemStats : TItemStats {
+};
+} // namespace StyleVisitorDetail
+
+// Runs the case of the object's class; every class has its own case (TNothingFor names those with nothing to do).
+template <class T, class... F> void VisitEveryStyle(T &object, F &&...cases)
+{
+    using namespace StyleVisitorDetail;
+    using Cases = TStyleCases<std::remove_cvref_t<F>...>;
+    static_assert(!std::is_invocable_v<Cases &, const TNoStyle &> && !std::is_invocable_v<Cases &, TUnnamedText &> &&
+                      !std::is_invocable_v<Cases &, TUnnamedQnStats &> &&
+                      !std::is_invocable_v<Cases &, TUnnamedItemStats &>,
+                  "an exhaustive visit names each class: no catch-all case");
+    VisitStyle(object, TStyleCases{std::forward<F>(cases)...});
 }
 
 // Runs the case of the object's class among those given; the classes not named do nothing.

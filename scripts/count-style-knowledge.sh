@@ -9,7 +9,7 @@
 #   scripts/count-style-knowledge.sh -v       every counted line
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dirs=(util data richtext model shell document bankui exam osce exchange app parse)
+dirs=(util data richtext model shell document bankui exam osce exchange app parse bench)
 own='^model/((SCA|MTF|STF|EM|Essay|SWA|OSCE)[A-Za-z]*\.(cpp|h)|StatsVisitor\.h|StyleVisitor\.h):'
 st='qs(None|SingleCA|MultipleCA|MultipleTF|SingleTF|Extended|Essay|ShortEssay|OSCE|PMP)\b'
 styles="\\b$st"

@@ -219,6 +219,5 @@ TEditorButtons TQuestionEditActionRules::Buttons(bool editable, bool canUnlock, 
 
 bool TQuestionEditActionRules::StatsEntryStyle(TQuestionStyle qs)
 {
-    // Old multiple correct answer rows take single correct answer statistics.
-    return QuestionStyleTraits(qs).KeyedAnswer || qs == qsMultipleCA;
+    return QuestionStyleTraits(OldRowsStyleOf(qs)).KeyedAnswer;
 }

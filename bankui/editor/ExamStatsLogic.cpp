@@ -794,8 +794,7 @@ void TStatsCheck::Invalid(const QString &box, const QString &message)
 
 std::unique_ptr<TQnStats> NewStatsRecordOfStyle(TQuestionStyle style, const QString &bankName)
 {
-    // Old multiple correct answer rows keep single correct answer statistics.
-    const auto make = QuestionStyleTraits(style == qsMultipleCA ? qsSingleCA : style).NewStats;
+    const auto make = QuestionStyleTraits(OldRowsStyleOf(style)).NewStats;
     return make ? make(bankName, nullptr) : nullptr;
 }
 

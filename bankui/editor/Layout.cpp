@@ -142,8 +142,7 @@ bool StyleHasPersonSheets(TQuestionStyle style)
 
 bool StyleHasItemFeedback(TQuestionStyle style)
 {
-    // Old multiple correct answer rows kept the feedback of their items.
-    return QuestionStyleTraits(style).PrintsFeedback || style == qsMultipleCA;
+    return QuestionStyleTraits(OldRowsStyleOf(style)).PrintsFeedback;
 }
 
 namespace

@@ -614,7 +614,14 @@ std::optional<TValidationFailure> TQuestionEditLogic::CheckStyle(const TEditorVa
             return TValidationFailure{Defaults->OptionLabel + QStringLiteral("s Missing."),
                                       QStringLiteral("tbsOptions")};
         break;
-    default:
+    // Their answers are checked per item or are written, not keyed.
+    case qsMultipleTF:
+    case qsEssay:
+    case qsShortEssay:
+    case qsOSCE:
+    case qsPMP:
+    case qsNone:
+    case qsMultipleCA:
         break;
     }
     return std::nullopt;

@@ -797,9 +797,10 @@ bool TQTIImporter::ReadItem(const QDomElement &item, TQuestion &q, bool perItem,
     TMTFQuestion *mtf = nullptr;
     TSTFQuestion *stf = nullptr;
     TEMQuestion *em = nullptr;
-    VisitSomeStyles(
+    VisitEveryStyle(
         *text, [&](TSCAQuestion &own) { sca = &own; }, [&](TMTFQuestion &own) { mtf = &own; },
-        [&](TSTFQuestion &own) { stf = &own; }, [&](TEMQuestion &own) { em = &own; });
+        [&](TSTFQuestion &own) { stf = &own; }, [&](TEMQuestion &own) { em = &own; },
+        TNothingFor<TEssayQuestion, TSWAQuestion, TOSCEStation>{});
 
     QString plain;
     const QByteArray stemText = fReader->ReadMaterial(presentation, &plain);

@@ -688,9 +688,10 @@ void TQTIPackageWriter::WriteItem(const TQTIExportEntry &entry, int stemNo)
     const TAnswerScores scores = given.value_or(TAnswerScores{});
     bool hotspots = false, statements = false;
     if (text)
-        VisitSomeStyles(
+        VisitEveryStyle(
             *text, [&](const TSCAQuestion &) { hotspots = q.Hotspots(); },
-            [&](const TMTFQuestion &) { statements = true; });
+            [&](const TMTFQuestion &) { statements = true; },
+            TNothingFor<TSTFQuestion, TEMQuestion, TEssayQuestion, TSWAQuestion, TOSCEStation>{});
     const bool feedback = fOptions.ShowFeedback;
     const QString cardinality = traits.MultipleResponse ? QStringLiteral("Multiple") : QStringLiteral("Single");
 
@@ -781,7 +782,7 @@ void TQTIPackageWriter::WriteItem(const TQTIExportEntry &entry, int stemNo)
             }
         };
         if (text)
-            VisitSomeStyles(
+            VisitEveryStyle(
                 *text, [&](const TSCAQuestion &sca) { itemLabels(sca); },
                 [&](const TMTFQuestion &mtf) { itemLabels(mtf); },
                 [&](const TSTFQuestion &) {
@@ -806,7 +807,8 @@ void TQTIPackageWriter::WriteItem(const TQTIExportEntry &entry, int stemNo)
                         w.End();
                         w.End();
                     }
-                });
+                },
+                TNothingFor<TEssayQuestion, TSWAQuestion, TOSCEStation>{});
         w.End(); // render_choice
     }
     w.End(); // response
@@ -920,7 +922,8 @@ void TQTIPackageWriter::WriteItem(const TQTIExportEntry &entry, int stemNo)
             w.End();
         }
     };
-    VisitSomeStyles(*text, scaConditions, mtfConditions, stfConditions, emConditions);
+    VisitEveryStyle(*text, scaConditions, mtfConditions, stfConditions, emConditions,
+                    TNothingFor<TEssayQuestion, TSWAQuestion, TOSCEStation>{});
     w.End(); // resprocessing
 
     if (feedback) {
@@ -941,7 +944,7 @@ void TQTIPackageWriter::WriteItem(const TQTIExportEntry &entry, int stemNo)
                                 QStringLiteral("Q%1IF").arg(i + 1), false,
                                 QStringLiteral("feedback of item ") + ItemLabel(*text, i));
         };
-        VisitSomeStyles(
+        VisitEveryStyle(
             *text, [&](const TSCAQuestion &sca) { itemFeedback(sca); },
             [&](const TMTFQuestion &mtf) { itemFeedback(mtf); },
             [&](const TEMQuestion &em) {
@@ -952,7 +955,8 @@ void TQTIPackageWriter::WriteItem(const TQTIExportEntry &entry, int stemNo)
                                 right ? emStem->Feedback() : emStem->NegFeedback(), QStringLiteral("Q%1OF").arg(i + 1),
                                 true, QStringLiteral("feedback of stem %1").arg(stemNo));
                 }
-            });
+            },
+            TNothingFor<TSTFQuestion, TEssayQuestion, TSWAQuestion, TOSCEStation>{});
         if (questionFeedback)
             addFeedback(QStringLiteral("FB_") + ql, text->Feedback(),
                         traits.ItemsAreExamQuestions ? QStringLiteral("Q%1F").arg(stemNo) : QStringLiteral("QF"), false,

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace
 {
 
@@ -92,6 +94,41 @@ TEST(StyleVisitor, RecordsRunTheCaseOfTheirMostDerivedClass)
     bool shortAnswer = false;
     VisitSomeStyles(static_cast<const TQnStats &>(TEssayQnStats()), [&](const TSWAQnStats &) { shortAnswer = true; });
     EXPECT_FALSE(shortAnswer);
+}
+
+TEST(StyleVisitor, AnExhaustiveVisitRunsTheNamedCaseAndNothingForTheClassesItSkips)
+{
+    // The keyed styles share a base class: each must still reach its own case, not a neighbour's.
+    const std::pair<TQuestionStyle, const char *> cases[] = {
+        {qsSingleCA, "sca"}, {qsMultipleTF, "mtf"}, {qsSingleTF, "stf"}, {qsExtended, "em"},
+        {qsEssay, ""},       {qsPMP, ""},           {qsShortEssay, ""},  {qsOSCE, "osce"},
+    };
+    for (const auto &[style, expected] : cases) {
+        SCOPED_TRACE(QuestionStyleNames[style].toStdString());
+        std::unique_ptr<TBaseQuestion> text = CreateQuestionText(style, nullptr);
+        ASSERT_NE(text, nullptr);
+        std::string ran;
+        VisitEveryStyle(
+            std::as_const(*text), [&](const TSCAQuestion &) { ran += "sca"; },
+            [&](const TMTFQuestion &) { ran += "mtf"; }, [&](const TSTFQuestion &) { ran += "stf"; },
+            [&](const TEMQuestion &) { ran += "em"; }, [&](const TOSCEStation &) { ran += "osce"; },
+            TNothingFor<TEssayQuestion, TSWAQuestion>{});
+        EXPECT_EQ(ran, expected);
+    }
+}
+
+TEST(StyleVisitor, OldMultipleCorrectRowsTakeTheSingleCorrectStylesEditingAndStatistics)
+{
+    EXPECT_EQ(OldRowsStyleOf(qsMultipleCA), qsSingleCA);
+    for (int s = qsNone; s < QuestionStyleCount; ++s) {
+        if (s != qsMultipleCA) {
+            EXPECT_EQ(OldRowsStyleOf(TQuestionStyle(s)), TQuestionStyle(s)) << s;
+        }
+    }
+    // Only their rows are old: they still have no texts and fit the single-answer file records as before.
+    EXPECT_EQ(CreateQuestionText(qsMultipleCA, nullptr), nullptr);
+    EXPECT_TRUE(StyleFitsExchangeStyle(kExchangeSCA, qsMultipleCA));
+    EXPECT_EQ(QuestionStyleTraits(qsMultipleCA).NewStats, nullptr);
 }
 
 TEST(StyleVisitor, HotspotOptionsBelongToSingleAnswerTextsOnly)
