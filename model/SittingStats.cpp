@@ -157,13 +157,20 @@ std::vector<bool> TSittingStats::Write(const std::vector<std::pair<TQuestion *, 
         if (TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::PostgreSQL) {
             // The server takes the bank's rows in one statement, their values one list of records, where a
             // statement of cases per few dozen rows costs it a round trip and a plan each.
+            // A run dates every question alike: each date is formatted once.
+            std::map<TDateTime, QJsonValue> dates;
+            const auto changed = [&dates](TDateTime date) {
+                if (date == 0)
+                    return QJsonValue();
+                auto it = dates.find(date);
+                if (it == dates.end())
+                    it = dates.emplace(date, FormatStoredDateTime(DateTimeToQDateTime(date))).first;
+                return it->second;
+            };
             QJsonArray rows;
             for (TQuestion *q : all)
                 rows.append(QJsonObject{{QStringLiteral("number"), q->Number()},
-                                        {QStringLiteral("changed"),
-                                         q->ChangedDate() == 0
-                                             ? QJsonValue()
-                                             : QJsonValue(FormatStoredDateTime(DateTimeToQDateTime(q->ChangedDate())))},
+                                        {QStringLiteral("changed"), changed(q->ChangedDate())},
                                         {QStringLiteral("changes"), q->GetChanges().Text()},
                                         {QStringLiteral("userst"), q->UserStatus()}});
             // Editors open on these questions see the import as another user's save.

@@ -180,21 +180,15 @@ TRecordset *TStatsRowsBatch::AppendRows(const QString &table, const QString &ban
     if (!fReplacing && !fCleared.contains(name))
         return nullptr;
     // A second record under the same key replaces the rows of the first, as it does when saved alone.
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
-                            .arg(name, bank.trimmed().toLower())
-                            .arg(number)
-                            .arg(version)
-                            .arg(testNo)
-                            .arg(subject.trimmed().toLower(), filter.trimmed().toLower());
+    // Joined, not formatted: a sitting's records make a key each, and the rows of each below them another.
+    const QChar bar(QLatin1Char('|'));
+    const QString shared = bank.trimmed().toLower() + bar + QString::number(version) + bar + QString::number(testNo) +
+                           bar + subject.trimmed().toLower() + bar + filter.trimmed().toLower();
+    const QString key = name + bar + QString::number(number) + bar + shared;
     if (fWrittenKeys.contains(key))
         return nullptr;
     fWrittenKeys.insert(key);
     if (fReplacing) {
-        const QString shared = QStringLiteral("%1|%2|%3|%4|%5")
-                                   .arg(bank.trimmed().toLower())
-                                   .arg(version)
-                                   .arg(testNo)
-                                   .arg(subject.trimmed().toLower(), filter.trimmed().toLower());
         if (!fReplacedOrder.contains(name))
             fReplacedOrder << name;
         TReplaced &replaced = fReplaced[name][shared];
