@@ -109,6 +109,8 @@ bool RefusedForRoom(const QString &why)
            why.contains(QLatin1String("too many connections"));
 }
 
+} // namespace
+
 // A user's log-on waits a little for room on the server instead of failing at once: the extra readers of other
 // users' long lists go back within seconds of their read, and a school's server is sized for its users' own
 // sessions, not for every list read at the same moment. A server that stays full is said as before.
@@ -128,7 +130,6 @@ void OpenWaitingForRoom(QSqlDatabase &db)
         QThread::msleep(pause);
     }
 }
-} // namespace
 
 QSqlDatabase OpenUdlConnection(const TUdlFile &udl, const QString &connectionName)
 {

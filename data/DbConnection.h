@@ -26,6 +26,9 @@ QSqlDatabase OpenConnectionString(const QString &connectionString, const QString
 QSqlDatabase OpenSiblingConnection(const QSqlDatabase &db, const QString &connectionName);
 // Applies the dialect's per-connection settings to a connection the caller configured, and opens it.
 void OpenConfigured(QSqlDatabase &db);
+// The same as a user's log-on opens it: a server that refuses the session for want of room is asked again for up
+// to 10 seconds before the refusal is said.
+void OpenWaitingForRoom(QSqlDatabase &db);
 // Sets host, port, database, user and password of a PostgreSQL connection from libpq key/value text
 // ("host=... port=... dbname=..."), as the test and benchmark servers are named.
 void ApplyLibpqSettings(QSqlDatabase &db, const QString &settings);

@@ -1056,9 +1056,14 @@ void ReadInParallel(const QSqlDatabase &db, const QList<TReadStatement> &stateme
 // caller takes the first statement still waiting, which is often the longest of them.
 constexpr int AheadPerWorker = 4;
 
-// Sessions a read leaves free of the server's limits, for someone else to log on meanwhile: a user holds at most
-// two while idle.
-constexpr int SessionsLeftFree = 2;
+// Sessions a read leaves free of each of the server's limits, for others to log on meanwhile: a fifth of the limit,
+// and never fewer than two. Readers come and go within seconds, but a school's users log on in bursts (the start of
+// a lesson), and a log-on that finds the server full has to wait for a reader to go back; with a fifth kept free a
+// server sized at two sessions a user takes that burst while the users already on still read in parallel.
+int SessionsLeftFree(int limit)
+{
+    return std::max(2, limit / 5);
+}
 
 // How many more sessions of this connection's role, in its database, the server takes before one of its limits is
 // reached (its connections less those kept for superusers, the role's limit, the database's), less those left free
@@ -1066,26 +1071,28 @@ constexpr int SessionsLeftFree = 2;
 int RoomForReaders(const QSqlDatabase &db)
 {
     QSqlQuery q = PrepareKeptSql(
-        db, QStringLiteral(
-                "SELECT CAST(current_setting('max_connections') AS integer) - a.clients - CASE WHEN r.rolsuper THEN 0 "
-                "ELSE CAST(current_setting('superuser_reserved_connections') AS integer) + "
-                "COALESCE(CAST(current_setting('reserved_connections', true) AS integer), 0) END, "
-                "CASE WHEN r.rolsuper OR r.rolconnlimit < 0 THEN NULL ELSE r.rolconnlimit - a.own END, "
-                "CASE WHEN r.rolsuper OR d.datconnlimit < 0 THEN NULL ELSE d.datconnlimit - a.here END "
-                "FROM pg_roles r, pg_database d, (SELECT COUNT(*) AS clients, "
-                "COUNT(*) FILTER (WHERE usename = session_user) AS own, "
-                "COUNT(*) FILTER (WHERE datname = current_database()) AS here FROM pg_stat_activity "
-                "WHERE datid IS NOT NULL AND usesysid IS NOT NULL "
-                "AND COALESCE(backend_type, 'client backend') = 'client backend') a "
-                "WHERE r.rolname = session_user AND d.datname = current_database()"));
+        db,
+        QStringLiteral("SELECT CAST(current_setting('max_connections') AS integer) - CASE WHEN r.rolsuper THEN 0 "
+                       "ELSE CAST(current_setting('superuser_reserved_connections') AS integer) + "
+                       "COALESCE(CAST(current_setting('reserved_connections', true) AS integer), 0) END, a.clients, "
+                       "CASE WHEN r.rolsuper OR r.rolconnlimit < 0 THEN NULL ELSE r.rolconnlimit END, a.own, "
+                       "CASE WHEN r.rolsuper OR d.datconnlimit < 0 THEN NULL ELSE d.datconnlimit END, a.here "
+                       "FROM pg_roles r, pg_database d, (SELECT COUNT(*) AS clients, "
+                       "COUNT(*) FILTER (WHERE usename = session_user) AS own, "
+                       "COUNT(*) FILTER (WHERE datname = current_database()) AS here FROM pg_stat_activity "
+                       "WHERE datid IS NOT NULL AND usesysid IS NOT NULL "
+                       "AND COALESCE(backend_type, 'client backend') = 'client backend') a "
+                       "WHERE r.rolname = session_user AND d.datname = current_database()"));
     if (!q.exec() || !q.next())
         return 0;
-    int room = q.value(0).toInt();
-    for (int limit = 1; limit <= 2; ++limit)
-        if (!q.value(limit).isNull())
-            room = std::min(room, q.value(limit).toInt());
+    int room = std::numeric_limits<int>::max();
+    for (int limit = 0; limit < 6; limit += 2)
+        if (!q.value(limit).isNull()) {
+            const int most = q.value(limit).toInt();
+            room = std::min(room, most - q.value(limit + 1).toInt() - SessionsLeftFree(most));
+        }
     q.finish();
-    return std::max(0, room - SessionsLeftFree);
+    return std::max(0, room);
 }
 
 // How many extra connections a read of `statements` gets of the `asked`: no more than the setting allows, nor than

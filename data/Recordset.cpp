@@ -609,19 +609,27 @@ void TRecordset::ApplyAppends()
         if (fAppendsAsOneValue && !columns.isEmpty() &&
             TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::PostgreSQL) {
             QStringList names;
-            for (int i : columns)
+            // Each row names its columns: their escaped names are made once for the run, not once a row.
+            QStringList keys;
+            for (int i : columns) {
                 names << TSqlDialect::QuoteIdentifier(fFieldNames.at(i));
+                QString key;
+                AppendJsonValue(key, fFieldNames.at(i));
+                keys << key + QLatin1Char(':');
+            }
             QString json = QStringLiteral("[");
             for (std::size_t r = at; r < end; ++r) {
                 json += r == at ? QLatin1String("{") : QLatin1String(",{");
                 for (qsizetype c = 0; c < columns.size(); ++c) {
                     if (c > 0)
                         json += QLatin1Char(',');
-                    AppendJsonValue(json, fFieldNames.at(columns.at(c)));
-                    json += QLatin1Char(':');
+                    json += keys.at(c);
                     AppendJsonValue(json, SqlBindValue(pending[r].Values[columns.at(c)]));
                 }
                 json += QLatin1Char('}');
+                // The first row's length tells how much the run will take, so the text grows once.
+                if (r == at)
+                    json.reserve(json.size() * qsizetype(end - at + 1));
             }
             json += QLatin1Char(']');
             const QString list = names.join(", ");

@@ -30,13 +30,15 @@ void RebuildSums(const QSqlDatabase &db, const char *sums, const QJsonArray &que
 {
     const TSqlParams params{
         {QStringLiteral(":k"), QString::fromUtf8(QJsonDocument(questions).toJson(QJsonDocument::Compact))}};
+    // The statement is finished at once so that the session keeps it prepared for the next import.
     if (TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::PostgreSQL)
         ExecKeptSql(db,
                     QStringLiteral("SELECT [%1_rebuild](array_agg(CAST(k.value->>0 AS citext)), "
                                    "array_agg(CAST(k.value->>1 AS integer)), array_agg(CAST(k.value->>2 AS integer))) "
                                    "FROM json_array_elements(CAST(:k AS json)) k")
                         .arg(QLatin1String(sums)),
-                    params);
+                    params)
+            .finish();
     else
         ExecSql(
             db,

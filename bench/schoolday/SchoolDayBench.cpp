@@ -5,7 +5,10 @@
 // examination version to PDF through its preview, export questions as QTI and import a sitting's statistics. The same
 // day is first run by one workstation alone; the table gives each step's p50 and p95 for both, the server's sessions at
 // the peak, log-ons refused, lost updates (a saved change that is no longer in the stored question) and errors.
-//   bench_schoolday [--workstations=N] [--rounds=R] [--seconds=S] [--large=Q] [--check]
+//   bench_schoolday [--workstations=N] [--rounds=R] [--seconds=S] [--large=Q] [--think=MS] [--check]
+// --think gives each workstation a user's pause before each step (drawn from half to one and a half times MS, the
+// same for the workstation alone): a teacher reads what a step showed before the next. 0 (the default) runs the
+// steps back to back, every workstation at once, which is the worst a server and this machine's cores can meet.
 // With --check (the short form the test suite runs) it ends with 1 when anything was refused, failed or lost.
 #include "bench/common/ExamRows.h"
 #include "bench/common/ExamSitting.h"
@@ -83,6 +86,7 @@ struct TOptions {
     int Rounds = 3;
     int Seconds = 60;
     int Large = 10000;
+    int Think = 0;
     bool Check = false;
 };
 
@@ -99,6 +103,8 @@ TOptions ReadOptions(const QStringList &arguments)
             o.Seconds = std::max(5, value("--seconds="));
         else if (a.startsWith(QLatin1String("--large=")))
             o.Large = std::max(kSmallSize, value("--large="));
+        else if (a.startsWith(QLatin1String("--think=")))
+            o.Think = std::max(0, value("--think="));
         else if (a == QLatin1String("--check"))
             o.Check = true;
     }
@@ -119,7 +125,7 @@ void Click(QDialog &d, const char *name)
 
 // One workstation's day: `rounds` rounds of the mix, or fewer when its time is up. Says "step <name> <ms>" for
 // each step, "saved <token>" or "refused <token>\t<why>" for each save, "logon-refused <why>", "error <step>\t<why>".
-int Workstation(const QString &settings, const QString &user, int index, int rounds, int seconds,
+int Workstation(const QString &settings, const QString &user, int index, int rounds, int seconds, int think,
                 const QString &sittings)
 {
     QElapsedTimer day;
@@ -135,7 +141,12 @@ int Workstation(const QString &settings, const QString &user, int index, int rou
     InstallRichEditPrinting();
     TOvRichEditPreview::SetTempFolder(folder.path());
     QRandomGenerator random(quint32(1000 + index));
+    const auto pause = [&] {
+        if (think > 0)
+            QThread::msleep(ulong(think / 2 + int(random.bounded(think + 1))));
+    };
     const auto timed = [&](const QString &step, const std::function<void()> &work) {
+        pause();
         QElapsedTimer t;
         t.start();
         try {
@@ -151,10 +162,11 @@ int Workstation(const QString &settings, const QString &user, int index, int rou
         // Log on: the program's main connection as this user, and the log-on's removal of stale locks.
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("main%1").arg(round));
         ApplyLibpqSettings(db, settings);
+        pause();
         QElapsedTimer t;
         t.start();
         try {
-            OpenConfigured(db);
+            OpenWaitingForRoom(db);
             dmTHADOData->AttachConnection(db);
             Defaults->SetCurrentUser(user, false);
             TLock::ReleaseStale(db, user);
@@ -345,7 +357,8 @@ TDay RunDay(TOwnPgServer &server, const TOptions &o, int n, const QString &sitti
         p->start(QCoreApplication::applicationFilePath(),
                  {QStringLiteral("--workstation=%1").arg(i), QStringLiteral("--settings=") + server.Settings(user),
                   QStringLiteral("--user=") + user, QStringLiteral("--rounds=%1").arg(o.Rounds),
-                  QStringLiteral("--seconds=%1").arg(o.Seconds), QStringLiteral("--sittings=") + sittings});
+                  QStringLiteral("--seconds=%1").arg(o.Seconds), QStringLiteral("--think=%1").arg(o.Think),
+                  QStringLiteral("--sittings=") + sittings});
         stations.push_back(std::move(p));
     }
     const auto running = [&] {
@@ -438,9 +451,10 @@ int Organise(const TOptions &o)
             load[0] = -1;
         std::fclose(f);
     }
-    std::printf("school day: %d workstation(s), %d round(s) each (at most %d s), large bank %d questions; machine "
-                "load %.1f %.1f %.1f, %d cores\n",
-                o.Workstations, o.Rounds, o.Seconds, o.Large, load[0], load[1], load[2], QThread::idealThreadCount());
+    std::printf("school day: %d workstation(s), %d round(s) each (at most %d s), large bank %d questions, pause before "
+                "a step %d ms; machine load %.1f %.1f %.1f, %d cores\n",
+                o.Workstations, o.Rounds, o.Seconds, o.Large, o.Think, load[0], load[1], load[2],
+                QThread::idealThreadCount());
     std::printf("%-12s %10s %10s %10s %10s %8s %8s\n", "step (ms)", "p50 alone", "p95 alone", "p50 N", "p95 N", "p95/1",
                 "count N");
     for (const auto &[step, times] : many.Steps) {
@@ -502,6 +516,6 @@ int main(int argc, char **argv)
     }
     const TOptions o = ReadOptions(arguments);
     if (!station.isEmpty())
-        return Workstation(settings, user, station.toInt(), o.Rounds, o.Seconds, sittings);
+        return Workstation(settings, user, station.toInt(), o.Rounds, o.Seconds, o.Think, sittings);
     return Organise(o);
 }

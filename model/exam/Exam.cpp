@@ -476,12 +476,13 @@ void TExam::ScanCounts(bool questionsOnly)
     // The chosen items of every working-copy question, read at once.
     QHash<int, int> chosen;
     {
-        QSqlQuery q = ExecSqlValues(Db(),
-                                    "SELECT [examqnno], COUNT(*) FROM [dbo].[examitem] WHERE [examno] = ? AND "
-                                    "[version] = -1 GROUP BY [examqnno]",
-                                    {fExamNo});
+        QSqlQuery q = ExecKeptSql(Db(),
+                                  "SELECT [examqnno], COUNT(*) FROM [dbo].[examitem] WHERE [examno] = :e AND "
+                                  "[version] = -1 GROUP BY [examqnno]",
+                                  {{QStringLiteral(":e"), fExamNo}});
         while (q.next())
             chosen.insert(q.value(0).toInt(), q.value(1).toInt());
+        q.finish();
     }
     TRecordset rows;
     rows.SetCommandType(cmdText);
