@@ -7,7 +7,7 @@ namespace
 
 QString Quoted(const QString &name)
 {
-    return '"' + name + '"';
+    return TSqlDialect::QuoteIdentifier(name);
 }
 
 QString QuotedList(const QStringList &names)
