@@ -1,6 +1,7 @@
 #include "data/SchemaScripts.h"
 #include "data/DbTransaction.h"
 #include "data/Passwords.h"
+#include "data/SchemaTables.h"
 #include "util/DateTime.h"
 #include "util/Exceptions.h"
 #include "util/VersionInfo.h"
@@ -86,24 +87,23 @@ QStringList ListSchemaScripts(TSqlBackend backend)
 {
     InitSchemaResources();
     QStringList numbered;
-    bool hasCreate = false;
     const QDir dir(":/sql/" + SchemaScriptFolder(backend));
     for (const QString &file : dir.entryList({"*.sql"}, QDir::Files)) {
         const QString name = file.chopped(4);
-        if (name.compare("CreateTables", Qt::CaseInsensitive) == 0)
-            hasCreate = true;
-        else if (SchemaScriptNumber(name) >= 0)
+        if (SchemaScriptNumber(name) >= 0)
             numbered << name;
     }
     std::sort(numbered.begin(), numbered.end(),
               [](const QString &a, const QString &b) { return SchemaScriptNumber(a) < SchemaScriptNumber(b); });
-    if (hasCreate)
-        numbered.prepend("CreateTables");
+    numbered.prepend("CreateTables");
     return numbered;
 }
 
 QString LoadSchemaScript(TSqlBackend backend, const QString &name)
 {
+    // The final schema is written from the tables' description; only the numbered steps are stored texts.
+    if (name.compare("CreateTables", Qt::CaseInsensitive) == 0)
+        return CreateTablesScript(backend);
     InitSchemaResources();
     QFile file(ScriptResourcePath(backend, name));
     if (!file.open(QIODevice::ReadOnly))

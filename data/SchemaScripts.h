@@ -1,7 +1,8 @@
 #pragma once
-// The schema scripts the program carries: "CreateTables" and the numbered steps "DB0007" to "DB0049", one set
-// per backend, as resources ":/sql/<backend>/<name>.sql". Each script runs as one transaction and is recorded
-// in table `version` (module "DB", the script's number; CreateTables is number 3).
+// The schema scripts the program carries, one set per backend: "CreateTables", written from the tables'
+// description (data/SchemaTables.h), and the numbered steps "DB0007" to "DB0049", stored as resources
+// ":/sql/<backend>/<name>.sql". Each script runs as one transaction and is recorded in table `version` (module
+// "DB", the script's number; CreateTables is number 3).
 #include "data/SqlDialect.h"
 #include <QSqlDatabase>
 #include <QString>

@@ -9,8 +9,10 @@
 
 enum class TSqlBackend { SQLite, PostgreSQL };
 
-// Column types of the schema, named after the types the schema scripts declare.
-enum class TSqlColumnType { Int, SmallInt, Float, Text, Blob, DateTime, Bit, Identity };
+// Column types of the schema, named after the types the schema scripts declare. BigInt holds counts and process
+// start times beyond 32 bits; UtcDateTime is a moment by the database's own clock (a lease), where DateTime is a
+// local time the program formatted.
+enum class TSqlColumnType { Int, SmallInt, BigInt, Float, Text, Blob, DateTime, UtcDateTime, Bit, Identity };
 
 struct TSQLDatabaseInfo {
     QString Database;
