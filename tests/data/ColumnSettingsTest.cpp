@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace
@@ -31,9 +32,9 @@ bool IsColumnRow(const TSettingsRow &row)
 std::vector<TShowType *> AllColumns(TDefaults &d)
 {
     std::vector<TShowType *> columns = d.StandardColumns();
-    for (const auto &c : d.ColumnFlags)
+    for (const auto &c : d.ColumnFlags())
         columns.push_back(c.get());
-    for (const auto &c : d.ColumnCategories)
+    for (const auto &c : d.ColumnCategories())
         columns.push_back(c.get());
     return columns;
 }
@@ -87,7 +88,7 @@ protected:
         d.SaveSettings();
         d.LoadBankSettings(true);
         for (int n = 0; n < 2; ++n)
-            d.ColumnCategories.push_back(std::make_unique<TShowType>(QStringLiteral("category%1").arg(n), ctString));
+            d.ColumnCategories().push_back(std::make_unique<TShowType>(QStringLiteral("category%1").arg(n), ctString));
         int k = 0;
         for (TShowType *c : AllColumns(d)) {
             c->sVisible = k % 3 != 1;
@@ -159,5 +160,64 @@ TEST_P(ColumnSettingsTest, RowsOfAnEarlierBuildLoadTheSameColumnsAndSaveTheSameR
 }
 
 TH_INSTANTIATE_DB_TEST(ColumnSettingsTest);
+
+// The columns the rest of the program names are the settings of their fields, in the settings' container.
+TEST(ColumnSettings, EachNamedColumnIsTheSettingOfItsField)
+{
+    TDefaults d;
+    const struct {
+        TShowType *(TDefaults::*Column)() const;
+        const char *Field;
+    } named[] = {
+        {&TDefaults::ColumnNumber, "number"},
+        {&TDefaults::ColumnTitle, "title"},
+        {&TDefaults::ColumnStatus, "userst"},
+        {&TDefaults::ColumnCrossRef, "crossref"},
+        {&TDefaults::ColumnStyle, "style"},
+        {&TDefaults::ColumnCourse, "course"},
+        {&TDefaults::ColumnSkill, "skill"},
+        {&TDefaults::ColumnSubject, "subject_memo"},
+        {&TDefaults::ColumnObjective, "objective"},
+        {&TDefaults::ColumnFeedback, "feedback"},
+        {&TDefaults::ColumnSynopsis, "synopsis"},
+        {&TDefaults::ColumnWriterCode, "writercode"},
+        {&TDefaults::ColumnAccessNo, "accessno"},
+        {&TDefaults::ColumnStage2Ref, "stage2ref"},
+        {&TDefaults::ColumnProofReadingQA, "proofreadingqa"},
+        {&TDefaults::ColumnSyllabusQA, "syllabusqa"},
+        {&TDefaults::ColumnStructuralQA, "structuralqa"},
+        {&TDefaults::ColumnTimesUsed, "timesused"},
+        {&TDefaults::ColumnLastUsed, "lastused"},
+        {&TDefaults::ColumnFacility, "facility"},
+        {&TDefaults::ColumnBiserial, "biserial"},
+        {&TDefaults::ColumnDiscrimination, "discrimination"},
+        {&TDefaults::ColumnMeanFacility, "meanfacility"},
+        {&TDefaults::ColumnMeanBiserial, "meanbiserial"},
+        {&TDefaults::ColumnMeanDiscrimination, "meandiscrimination"},
+        {&TDefaults::ColumnItemCount, "itemcount"},
+        {&TDefaults::ColumnSelectedItems, "selecteditems"},
+        {&TDefaults::ColumnAvailableItems, "availableitems"},
+        {&TDefaults::ColumnTestQn, "testqn"},
+        {&TDefaults::ColumnBankNo, "bankno"},
+        {&TDefaults::ColumnBankName, "bankname"},
+    };
+    std::vector<TShowType *> seen;
+    for (const auto &c : named) {
+        TShowType *column = (d.*c.Column)();
+        ASSERT_NE(column, nullptr) << c.Field;
+        EXPECT_EQ(column->FieldName(), QLatin1String(c.Field));
+        EXPECT_EQ(column, d.Column(QString::fromLatin1(c.Field).toUpper())) << c.Field;
+        seen.push_back(column);
+    }
+    std::vector<TShowType *> standard = d.StandardColumns();
+    std::sort(seen.begin(), seen.end());
+    std::sort(standard.begin(), standard.end());
+    EXPECT_EQ(seen, standard) << "every standard column, each once";
+    EXPECT_TRUE(d.ColumnFlags().empty());
+    d.ColumnFlags().push_back(std::make_unique<TShowType>(QStringLiteral("flag0"), ctBoolean));
+    EXPECT_EQ(d.Column(QStringLiteral("flag0")), d.ColumnFlags()[0].get());
+    EXPECT_EQ(d.Column(QStringLiteral("flag1")), nullptr) << "a member not made";
+    EXPECT_EQ(d.Column(QStringLiteral("nosuchcolumn")), nullptr);
+}
 
 } // namespace
