@@ -19,17 +19,17 @@ TColumnEntries TColumnsLogic::AllColumns(TDefaults &d, int maxCategories)
         if (column.Offered && !column.Offered(d))
             continue;
         if (!column.IsFamily()) {
-            if (TShowType *setting = (d.*column.Setting).get())
+            if (TShowType *setting = d.Column(column))
                 all.append({column.Caption(d, 0, 1), setting});
             continue;
         }
-        auto &family = d.*column.Family;
-        if (column.Family == &TDefaults::ColumnCategories)
+        auto &family = d.ColumnMembers(column);
+        if (&family == &d.ColumnCategories())
             for (int n = int(family.size()); n < maxCategories; ++n)
                 family.push_back(column.NewSetting(n));
         // The flags' settings follow the flag list, which may have lost members since they were loaded.
-        const int count = column.Family == &TDefaults::ColumnFlags ? std::min(int(family.size()), d.Flags.Count())
-                                                                   : int(family.size());
+        const int count =
+            &family == &d.ColumnFlags() ? std::min(int(family.size()), d.Flags.Count()) : int(family.size());
         for (int n = 0; n < count; ++n)
             if (TShowType *setting = family[size_t(n)].get())
                 all.append({column.Caption(d, n, count), setting});

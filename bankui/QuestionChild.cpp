@@ -736,7 +736,7 @@ void TfrmQuestionChild::ToggleShow(const QString &actionName)
     const bool on = action->isCheckable() ? action->isChecked() : !action->isChecked();
     TDefaults &d = *Defaults;
     if (actionName == QLatin1String("actShowStatus"))
-        d.ColumnStatus->sVisible = on;
+        d.ColumnStatus()->sVisible = on;
     else if (actionName == QLatin1String("actShowLastUsed"))
         d.ShowQuestionUsed = on;
     else if (actionName == QLatin1String("actShowCrossRef"))

@@ -18,6 +18,9 @@ void TQuestionListModel::SetColumns(const QVector<TColumn> &columns)
 {
     beginResetModel();
     fColumns = columns;
+    fGetters.clear();
+    for (const TColumn &column : columns)
+        fGetters.emplace_back(column.FieldName);
     endResetModel();
 }
 
@@ -73,8 +76,8 @@ QVariant TQuestionListModel::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        if (index.column() < fColumns.size())
-            return q->GetColumnText(fColumns[index.column()].FieldName);
+        if (index.column() < int(fGetters.size()))
+            return fGetters[std::size_t(index.column())].Text(*q);
         return {};
     case Qt::ForegroundRole: {
         // A question on the clipboard shows how it is held there, whatever its status.

@@ -4,12 +4,15 @@
 // so a list of any length costs the same per screen; row colours come from the program-wide clipboard and
 // found lists. Drags carry the rows' index keys.
 #include "model/DisplayQuestion.h"
+#include "model/ListColumnValues.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <vector>
 
 class TQuestionListModel : public QAbstractTableModel
 {
@@ -60,4 +63,6 @@ public:
 private:
     TDisplayQuestionList *fList = nullptr;
     QVector<TColumn> fColumns;
+    // The getter of each column, found when the columns are set.
+    std::vector<TColumnGetter> fGetters;
 };

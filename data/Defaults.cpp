@@ -122,11 +122,6 @@ void TStatsList::Clear()
 TDefaults::TDefaults() : fConnectionName(TdmTHADOData::MainConnectionName())
 {
     AppName = GetProductName();
-    for (const TListColumn &column : ListColumns())
-        if (column.Setting) {
-            this->*column.Setting = column.NewSetting(0);
-            (this->*column.Setting)->sCalledFrom = column.OfferedTo;
-        }
 
     fDefaultFont = TFont(QStringLiteral("Arial"), 12);
     fMachineSettings = std::make_unique<TDatabaseIniFile>(QString(), QStringLiteral("userconfig"));
@@ -149,8 +144,8 @@ std::vector<TShowType *> TDefaults::StandardColumns() const
 {
     std::vector<TShowType *> columns;
     for (const TListColumn &column : ListColumns())
-        if (column.Setting)
-            columns.push_back((this->*column.Setting).get());
+        if (!column.IsFamily())
+            columns.push_back(Column(column));
     return columns;
 }
 
@@ -677,13 +672,13 @@ void TDefaults::LoadSelectionSettings(TDatabaseIniFile *iniFile)
         ResetSettings(*this, TSettingScope::Selection);
 
     for (const TListColumn &column : ListColumns()) {
-        if (column.Setting) {
-            TShowType &setting = *(this->*column.Setting);
+        if (!column.IsFamily()) {
+            TShowType &setting = *Column(column);
             setting.LoadFromIni(iniFile, *this);
             setting.sCalledFrom = column.OfferedTo;
             continue;
         }
-        auto &family = this->*column.Family;
+        auto &family = ColumnMembers(column);
         family.clear();
         for (int n = 0, count = column.Members(*this); n < count; ++n) {
             auto setting = column.NewSetting(n);
@@ -704,11 +699,11 @@ void TDefaults::SaveSelectionSettings(TDatabaseIniFile *iniFile)
 {
     WriteSettings(*this, *iniFile, TSettingScope::Selection, TSettingWrite::Always);
     SetColumns(iniFile);
-    for (const auto &column : ColumnFlags)
-        column->SaveToIni(iniFile);
-    for (const auto &column : ColumnCategories)
-        column->SaveToIni(iniFile);
-    CategoryLevels = int(ColumnCategories.size());
+    for (const TListColumn &column : ListColumns())
+        if (column.IsFamily())
+            for (const auto &member : ColumnMembers(column))
+                member->SaveToIni(iniFile);
+    CategoryLevels = int(ColumnCategories().size());
     iniFile->UpdateFile();
 }
 

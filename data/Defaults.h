@@ -5,6 +5,7 @@
 // when its root changes or a refresh is asked for, and saving writes only the keys that changed.
 #include "data/DatabaseIniFile.h"
 #include "data/Format.h"
+#include "data/ListColumns.h"
 #include "data/SettingEntries.h"
 #include "data/ShowType.h"
 #include "data/SortableList.h"
@@ -162,8 +163,8 @@ public:
     const TStatsList &DiscrimDescList() const { return fDiscrimDesc; }
     TStatsList &FacilityDescList() { return fFacilityDesc; }
     TStatsList &DiscrimDescList() { return fDiscrimDesc; }
-    bool ShowQuestionStatus() const { return ColumnStatus->sVisible; }
-    bool ShowTestQns() const { return ColumnTestQn->sVisible; }
+    bool ShowQuestionStatus() const { return ColumnStatus()->sVisible; }
+    bool ShowTestQns() const { return ColumnTestQn()->sVisible; }
     bool MultipleObjectives() const { return ObjectivesTable; }
     TDatabaseType DatabaseType();
     QString TempFilesDir() const;
@@ -296,16 +297,49 @@ public:
     QString SelectionCategory, SelectionCategoryWidth;
     int CategoryLevels = 0;
 
-    // --- list columns: made, loaded and saved from the column table (data/ListColumns.h) ---
-    std::unique_ptr<TShowType> ColumnNumber, ColumnTitle, ColumnStatus, ColumnCrossRef, ColumnStyle, ColumnCourse;
-    std::unique_ptr<TShowType> ColumnSkill, ColumnSubject, ColumnObjective, ColumnFeedback, ColumnSynopsis;
-    std::unique_ptr<TShowType> ColumnWriterCode, ColumnAccessNo, ColumnStage2Ref, ColumnProofReadingQA;
-    std::unique_ptr<TShowType> ColumnSyllabusQA, ColumnStructuralQA, ColumnTimesUsed, ColumnLastUsed;
-    std::unique_ptr<TShowType> ColumnFacility, ColumnBiserial, ColumnDiscrimination, ColumnMeanFacility;
-    std::unique_ptr<TShowType> ColumnMeanBiserial, ColumnMeanDiscrimination, ColumnItemCount, ColumnSelectedItems;
-    std::unique_ptr<TShowType> ColumnAvailableItems, ColumnTestQn, ColumnBankNo, ColumnBankName;
-    std::vector<std::unique_ptr<TShowType>> ColumnFlags;
-    std::vector<std::unique_ptr<TShowType>> ColumnCategories;
+    // --- list columns: one setting per row of the column table (data/ListColumns.h), made, loaded and saved
+    // from its rows; a family's members one per number ---
+    TShowType *Column(const TListColumn &row, int n = 0) const { return fColumns.Of(row, n); }
+    // By field name, a family's member by its prefix and number; null for a name no row knows.
+    TShowType *Column(const QString &fieldName) const { return fColumns.Of(fieldName); }
+    TColumnSettings::TMembers &ColumnMembers(const TListColumn &row) { return fColumns.Members(row); }
+    const TColumnSettings::TMembers &ColumnMembers(const TListColumn &row) const { return fColumns.Members(row); }
+    // The columns by the names the rest of the program knows them by.
+    TShowType *ColumnNumber() const { return Named("number"); }
+    TShowType *ColumnTitle() const { return Named("title"); }
+    TShowType *ColumnStatus() const { return Named("userst"); }
+    TShowType *ColumnCrossRef() const { return Named("crossref"); }
+    TShowType *ColumnStyle() const { return Named("style"); }
+    TShowType *ColumnCourse() const { return Named("course"); }
+    TShowType *ColumnSkill() const { return Named("skill"); }
+    TShowType *ColumnSubject() const { return Named("subject_memo"); }
+    TShowType *ColumnObjective() const { return Named("objective"); }
+    TShowType *ColumnFeedback() const { return Named("feedback"); }
+    TShowType *ColumnSynopsis() const { return Named("synopsis"); }
+    TShowType *ColumnWriterCode() const { return Named("writercode"); }
+    TShowType *ColumnAccessNo() const { return Named("accessno"); }
+    TShowType *ColumnStage2Ref() const { return Named("stage2ref"); }
+    TShowType *ColumnProofReadingQA() const { return Named("proofreadingqa"); }
+    TShowType *ColumnSyllabusQA() const { return Named("syllabusqa"); }
+    TShowType *ColumnStructuralQA() const { return Named("structuralqa"); }
+    TShowType *ColumnTimesUsed() const { return Named("timesused"); }
+    TShowType *ColumnLastUsed() const { return Named("lastused"); }
+    TShowType *ColumnFacility() const { return Named("facility"); }
+    TShowType *ColumnBiserial() const { return Named("biserial"); }
+    TShowType *ColumnDiscrimination() const { return Named("discrimination"); }
+    TShowType *ColumnMeanFacility() const { return Named("meanfacility"); }
+    TShowType *ColumnMeanBiserial() const { return Named("meanbiserial"); }
+    TShowType *ColumnMeanDiscrimination() const { return Named("meandiscrimination"); }
+    TShowType *ColumnItemCount() const { return Named("itemcount"); }
+    TShowType *ColumnSelectedItems() const { return Named("selecteditems"); }
+    TShowType *ColumnAvailableItems() const { return Named("availableitems"); }
+    TShowType *ColumnTestQn() const { return Named("testqn"); }
+    TShowType *ColumnBankNo() const { return Named("bankno"); }
+    TShowType *ColumnBankName() const { return Named("bankname"); }
+    TColumnSettings::TMembers &ColumnFlags() { return NamedMembers("flag"); }
+    const TColumnSettings::TMembers &ColumnFlags() const { return NamedMembers("flag"); }
+    TColumnSettings::TMembers &ColumnCategories() { return NamedMembers("category"); }
+    const TColumnSettings::TMembers &ColumnCategories() const { return NamedMembers("category"); }
     // The columns that are no family, in the column table's order.
     std::vector<TShowType *> StandardColumns() const;
 
@@ -339,6 +373,16 @@ private:
     std::unique_ptr<TDatabaseIniFile> TemporarySettings(const QString &root, const QString &sectionFilter) const;
     static QString SearchSection(const QString &presetName);
     QString CheckedFolder(const QString &stored) const;
+    // The setting of the column whose row has that field, or a family's members; the names are the table's.
+    TShowType *Named(const char *field) const { return fColumns.Of(*ListColumnNamed(QLatin1String(field))); }
+    TColumnSettings::TMembers &NamedMembers(const char *field)
+    {
+        return fColumns.Members(*ListColumnNamed(QLatin1String(field)));
+    }
+    const TColumnSettings::TMembers &NamedMembers(const char *field) const
+    {
+        return fColumns.Members(*ListColumnNamed(QLatin1String(field)));
+    }
 
     std::unique_ptr<TDatabaseIniFile> fBankSettings, fGlobalSettings, fMachineSettings, fFormatSettings, fUserSettings,
         fUserBankSettings;
@@ -352,6 +396,7 @@ private:
     QString fTempFilesDir;
     TFont fDefaultFont;
     TStatsList fFacilityDesc, fDiscrimDesc;
+    TColumnSettings fColumns;
 };
 
 // The program's one settings object, created on first use. Tests may put their own in its place.

@@ -1,10 +1,11 @@
 #pragma once
 // The columns the question grids may show, one row each: the field the question list reads, its caption, type,
-// the grids it is offered to, its default place and width, what the question list must load for it, and the
-// settings object's own column setting (section "Column " + the field name). The settings object makes, loads
-// and saves the column settings from these rows; the column chooser, the grids and their exports list and caption
-// them from here; the display options the question list's query is built with come from their load levels.
-// Adding a column is a row here and its value (TDisplayQuestion::GetColumnText).
+// the grids it is offered to, its default place and width, and what the question list must load for it. The
+// settings object keeps one column setting per row (section "Column " + the field name; a family's members,
+// one per number) and makes, loads and saves them from these rows; the column chooser, the grids and their
+// exports list and caption them from here; the display options the question list's query is built with come
+// from their load levels. A row's value over a question or an examination question is its getter, kept beside
+// it in model/ListColumnValues.cpp, since the row objects live above this layer.
 #include "data/ShowType.h"
 
 #include <QString>
@@ -35,15 +36,14 @@ struct TListColumn {
     // setting as it stands before loading.
     TColumnDefault (*Default)(const TShowType &column, const TDefaults &d, int n);
     TColumnLoad Load = TColumnLoad::Row;
-    // The settings object's column setting, or for a family its list of them.
-    std::unique_ptr<TShowType> TDefaults::*Setting = nullptr;
-    std::vector<std::unique_ptr<TShowType>> TDefaults::*Family = nullptr;
     // Offered by the chooser only while this holds (the review fields, while shown); null: always.
     bool (*Offered)(const TDefaults &d) = nullptr;
-    // How many members of a family the bank's settings load.
+    // For a family of numbered columns, how many members the bank's settings load; null for one column.
     int (*Members)(const TDefaults &d) = nullptr;
 
-    bool IsFamily() const { return Family != nullptr; }
+    bool IsFamily() const { return Members != nullptr; }
+    // The row's place in the table.
+    int Index() const;
     // The field name of member n of a family; the field itself otherwise.
     QString FieldName(int n) const;
     // A new column setting for member n (defaults of a new setting: hidden, unplaced, width 100, every grid).
@@ -52,8 +52,34 @@ struct TListColumn {
 
 // Every column, in the column chooser's order.
 const std::vector<TListColumn> &ListColumns();
+// The row of a column's field name as the table spells it; null for none. Ignores family members.
+const TListColumn *ListColumnNamed(QLatin1String field);
 // The row of a field name (a family's member by its prefix and number, ignoring case); null for none, with the
 // member's number in n.
 const TListColumn *ListColumnOf(const QString &fieldName, int *n = nullptr);
 // The column's load level; Row for a field no row knows.
 TColumnLoad ListColumnLoad(const QString &fieldName);
+
+// The column settings of one bank, one entry per row of the table: a column's one setting, or a family's
+// members, member n at place n. A column's setting is made with the entry, hidden and unplaced, in the grids
+// the row is offered to; a family starts with none.
+class TColumnSettings
+{
+public:
+    using TMembers = std::vector<std::unique_ptr<TShowType>>;
+
+    TColumnSettings();
+    TColumnSettings(const TColumnSettings &) = delete;
+    TColumnSettings &operator=(const TColumnSettings &) = delete;
+    ~TColumnSettings();
+
+    // The setting of a column, or of member n of a family; null for a member not made.
+    TShowType *Of(const TListColumn &row, int n = 0) const;
+    // The setting of a field name (a family's member by its prefix and number, ignoring case); null for none.
+    TShowType *Of(const QString &fieldName) const;
+    TMembers &Members(const TListColumn &row) { return fEntries[std::size_t(row.Index())]; }
+    const TMembers &Members(const TListColumn &row) const { return fEntries[std::size_t(row.Index())]; }
+
+private:
+    std::vector<TMembers> fEntries;
+};

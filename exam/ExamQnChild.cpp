@@ -870,7 +870,7 @@ void TfrmExamQnChild::ShowBankNo()
 void TfrmExamQnChild::ShowTestQns()
 {
     TDefaults &d = *Defaults;
-    d.ColumnTestQn->sVisible = !d.ColumnTestQn->sVisible;
+    d.ColumnTestQn()->sVisible = !d.ColumnTestQn()->sVisible;
     if (QAction *a = Shared("actExamQnShowTestQns"))
         a->setChecked(d.ShowTestQns());
     StoreColumnWidths();

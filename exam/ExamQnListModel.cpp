@@ -8,25 +8,6 @@
 
 #include <QMimeData>
 
-QString ExamQnCellText(const QString &fieldName, const TExamQn &qn, const TExam &exam, TDisplayQuestion *entry)
-{
-    if (fieldName == QLatin1String("number"))
-        return QString::number(exam.GetExamQnNo(qn.ExamQnNo()));
-    if (fieldName == QLatin1String("bankno"))
-        return QString::number(qn.BankQnNo());
-    if (fieldName == QLatin1String("testqn"))
-        return qn.TestQn() ? QStringLiteral("Yes") : QString();
-    if (fieldName == QLatin1String("title"))
-        return qn.Title();
-    if (fieldName == QLatin1String("style"))
-        return QuestionStyleNames[qn.Style()];
-    if (!entry)
-        return {};
-    if (fieldName == QLatin1String("bankname"))
-        return entry->BankLabel();
-    return entry->GetColumnText(fieldName);
-}
-
 TExamQnListModel::TExamQnListModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 void TExamQnListModel::Reset(std::vector<TColumn> columns, std::vector<TExamQn *> rows, TExamQnList *list,
@@ -34,6 +15,9 @@ void TExamQnListModel::Reset(std::vector<TColumn> columns, std::vector<TExamQn *
 {
     beginResetModel();
     fColumns = std::move(columns);
+    fGetters.clear();
+    for (const TColumn &column : fColumns)
+        fGetters.emplace_back(column.FieldName);
     fRows = std::move(rows);
     fList = list;
     fExam = exam;
@@ -77,7 +61,7 @@ QVariant TExamQnListModel::data(const QModelIndex &index, int role) const
     const TExamQn *qn = Row(index.row());
     if (!qn || index.column() < 0 || index.column() >= int(fColumns.size()))
         return {};
-    return ExamQnCellText(fColumns[size_t(index.column())].FieldName, *qn, *fExam, fList->FindBankQuestion(qn));
+    return fGetters[size_t(index.column())].Text(TExamQnCell{*qn, *fExam, fList->FindBankQuestion(qn)});
 }
 
 QVariant TExamQnListModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -1,7 +1,10 @@
 #pragma once
 // The examination-question list as a Qt table model: one row per examination question shown (the rows of one
-// sub-test, or all), one column per chosen list column. A row's data is its TExamQn; cells are read when drawn.
+// sub-test, or all), one column per chosen list column. A row's data is its TExamQn; cells are read when drawn,
+// each by its column's getter over the examination question's own fields or its bank question.
 // Rows can be dragged within the list; a drop is handed to the view, which moves by its own rule.
+#include "model/ListColumnValues.h"
+
 #include <QAbstractTableModel>
 #include <QString>
 
@@ -12,10 +15,6 @@ class TDisplayQuestion;
 class TExam;
 class TExamQn;
 class TExamQnList;
-
-// The text of one cell: the field name of a list column over an examination question, with its bank question
-// (nullptr when the bank no longer holds it).
-QString ExamQnCellText(const QString &fieldName, const TExamQn &qn, const TExam &exam, TDisplayQuestion *entry);
 
 class TExamQnListModel : public QAbstractTableModel
 {
@@ -60,6 +59,8 @@ public:
 
 private:
     std::vector<TColumn> fColumns;
+    // The getter of each column, found when the columns are set.
+    std::vector<TColumnGetter> fGetters;
     std::vector<TExamQn *> fRows;
     TExamQnList *fList = nullptr;
     const TExam *fExam = nullptr;

@@ -39,15 +39,18 @@ void TPreviewModel::SetColumns(const std::vector<TShowType *> &columns, const QS
 {
     beginResetModel();
     fColumns = columns;
+    fGetters.clear();
+    for (const TShowType *column : columns)
+        fGetters.emplace_back(column->FieldName());
     fCaptions = captions;
     endResetModel();
 }
 
 QString TPreviewModel::CellText(TDisplayQuestion &question, int column) const
 {
-    if (column < 0 || column >= int(fColumns.size()))
+    if (column < 0 || column >= int(fGetters.size()))
         return QString();
-    return question.GetColumnText(fColumns[std::size_t(column)]->FieldName());
+    return fGetters[std::size_t(column)].Text(question);
 }
 
 void TPreviewModel::ResetRows()

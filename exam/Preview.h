@@ -3,6 +3,7 @@
 // places they take, the bank's relation rules, a random choice, a typed sort per column, the CSV export and the
 // column chooser. The rules are TPreviewLogic's; the window shows its rows and forwards.
 #include "exam/PreviewLogic.h"
+#include "model/ListColumnValues.h"
 #include "shell/BaseDialogForm.h"
 
 #include <QAbstractTableModel>
@@ -44,6 +45,8 @@ public:
 private:
     TPreviewLogic &fLogic;
     std::vector<TShowType *> fColumns;
+    // The getter of each column, found when the columns are set.
+    std::vector<TColumnGetter> fGetters;
     QStringList fCaptions;
     int fSortColumn = -1, fSortDirection = 1;
 };

@@ -7,6 +7,7 @@
 #include "model/Category.h"
 #include "model/Course.h"
 #include "model/Item.h"
+#include "model/ListColumnValues.h"
 #include "model/QuestionStyleFactory.h"
 #include "richtext/RichDocument.h"
 #include "richtext/RichTextFieldHelpers.h"
@@ -223,7 +224,7 @@ int TDisplayQuestion::GetExamCapacity(TQuestionStyle examStyle) const
 
 namespace
 {
-bool CountsItems(TQuestionStyle style, const TDisplayQuestionList *list)
+bool ItemsCounted(TQuestionStyle style, const TDisplayQuestionList *list)
 {
     // Without an examination the items count as they would in one that sets them one by one.
     const TQuestionStyle exam = list ? list->ExamStyle() : qsNone;
@@ -231,9 +232,14 @@ bool CountsItems(TQuestionStyle style, const TDisplayQuestionList *list)
 }
 } // namespace
 
+bool TDisplayQuestion::CountsItems() const
+{
+    return ItemsCounted(fStyle, FQuestions);
+}
+
 int TDisplayQuestion::GetItemCapacity() const
 {
-    return CountsItems(fStyle, FQuestions) ? GetDisplayItemCount() : 1;
+    return CountsItems() ? GetDisplayItemCount() : 1;
 }
 
 QString TDisplayQuestion::GetFeedbackString()
@@ -377,82 +383,5 @@ void TDisplayQuestion::FilterOmitted()
 
 QString TDisplayQuestion::GetColumnText(const QString &columnName)
 {
-    const QString name = columnName.toLower();
-    if (name == QLatin1String("number"))
-        return QString::number(fNumber);
-    if (name == QLatin1String("title"))
-        return fTitle;
-    if (name == QLatin1String("crossref"))
-        return fCrossRef;
-    if (name == QLatin1String("course"))
-        return fCourse;
-    if (name == QLatin1String("skill"))
-        return fSkill;
-    if (name == QLatin1String("objective"))
-        return fObjective;
-    if (name == QLatin1String("synopsis"))
-        return fSynopsis;
-    if (name == QLatin1String("writercode"))
-        return fWriterCode;
-    if (name == QLatin1String("accessno"))
-        return fAccessNo;
-    if (name == QLatin1String("stage2ref"))
-        return fStage2Ref;
-    if (name == QLatin1String("proofreadingqa"))
-        return fProofReadingQA;
-    if (name == QLatin1String("syllabusqa"))
-        return fSyllabusQA;
-    if (name == QLatin1String("structuralqa"))
-        return fStructuralQA;
-    if (name == QLatin1String("subject_memo"))
-        return fSubject;
-    if (name == QLatin1String("userst"))
-        return GetUserStatusString();
-    if (name == QLatin1String("style"))
-        return QuestionStyleNames[fStyle];
-    if (name == QLatin1String("feedback"))
-        return GetFeedbackString();
-    if (name == QLatin1String("facility"))
-        return GetLastFacilityString();
-    if (name == QLatin1String("biserial"))
-        return GetLastBiserialString();
-    if (name == QLatin1String("discrimination"))
-        return GetLastDiscriminationString();
-    if (name == QLatin1String("lastused"))
-        return GetLastUsedDateString();
-    if (name == QLatin1String("timesused"))
-        return GetTimesUsedString();
-    if (name == QLatin1String("meanfacility"))
-        return GetMeanFacilityString();
-    if (name == QLatin1String("meandiscrimination"))
-        return GetMeanDiscriminationString();
-    if (name == QLatin1String("meanbiserial"))
-        return GetMeanBiserialString();
-    if (name == QLatin1String("itemcount") || name == QLatin1String("selecteditems") ||
-        name == QLatin1String("availableitems")) {
-        if (!CountsItems(fStyle, FQuestions))
-            return QStringLiteral("--");
-        if (name == QLatin1String("itemcount"))
-            return QString::number(GetDisplayItemCount());
-        if (name == QLatin1String("selecteditems"))
-            return QString::number(fSelectedItems.Count());
-        return QString::number(GetDisplayItemCount() - fSelectedItems.Count());
-    }
-    bool ok = false;
-    if (name.startsWith(QLatin1String("flag"))) {
-        const int n = name.mid(4).toInt(&ok);
-        if (ok)
-            return n >= 0 && n < Defaults->Flags.Count() && GetFlag(n) ? QStringLiteral("True")
-                                                                       : QStringLiteral("False");
-    }
-    if (name.startsWith(QLatin1String("category"))) {
-        const int n = name.mid(8).toInt(&ok);
-        if (ok) {
-            if (fFullCategories.IsEmpty() || n < 0)
-                return QString();
-            const QStringList parts = fFullCategories[0].split(QLatin1Char('\\'));
-            return n < parts.size() ? parts[n] : QString();
-        }
-    }
-    return QString();
+    return TColumnGetter(columnName).Text(*this);
 }

@@ -23,6 +23,8 @@
 class QObject;
 class TCategory;
 class TCourse;
+struct TListColumn;
+struct TListColumnValue;
 class TRecordset;
 struct TPendingDisplayQuestion;
 class TDisplayQuestionList;
@@ -185,7 +187,13 @@ public:
     bool Undelete() override;
     void AssignSelection(const TQuestion *other) override;
 
+    // The text of the list column of that field name (any case; model/ListColumnValues.h); empty for a name no
+    // column has.
     QString GetColumnText(const QString &columnName);
+    // The getters of a column's row; a row given none shows empty texts.
+    static const TListColumnValue &ColumnValue(const TListColumn &row);
+    // Whether the list counts this question's items as questions (the item count columns show them).
+    bool CountsItems() const;
     int GetDisplayItemCount() const;
     void SetDisplayItemCount(int value);
     int DisplayItemCount() const { return GetDisplayItemCount(); }

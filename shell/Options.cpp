@@ -800,7 +800,7 @@ bool TfrmOptions::StoreOptions()
         PicturePolicyOf(chkCompress->isChecked(), cbxCompressAction->currentIndex(), speCompressSize->Value());
     d.CompressAction = policy.Mode;
     d.CompressSize = policy.SizeKB;
-    d.ColumnTestQn->sVisible = chkTestQns->isChecked();
+    d.ColumnTestQn()->sVisible = chkTestQns->isChecked();
     if (QString TDefaults::*label = rules.StationLabelStored())
         d.*label = edtStation->text();
     d.Font = fFont;

@@ -75,9 +75,9 @@ void ShowEveryColumn()
 {
     int position = 0;
     std::vector<TShowType *> all = Defaults->StandardColumns();
-    for (const auto &c : Defaults->ColumnCategories)
+    for (const auto &c : Defaults->ColumnCategories())
         all.push_back(c.get());
-    for (const auto &c : Defaults->ColumnFlags)
+    for (const auto &c : Defaults->ColumnFlags())
         all.push_back(c.get());
     for (TShowType *c : all)
         if (c) {

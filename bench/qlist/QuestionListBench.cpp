@@ -143,6 +143,38 @@ void BM_Fill(benchmark::State &state, const QString &bank, bool makeAll, bool ne
         benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The text of every cell of every question once the list is filled and its questions made, as a grid or an
+// export takes them: each column the settings hold (the feedback left out, whose rich-text reading would hide
+// the rest), flags and two category levels included. What a column's value costs per cell.
+void BM_CellTexts(benchmark::State &state, const QString &bank)
+{
+    auto list = std::make_shared<TDisplayQuestionList>();
+    list->SetBankName(bank);
+    list->Fill(AllOptions());
+    for (int i = 0; i < list->Count(); ++i)
+        benchmark::DoNotOptimize(list->Items(i));
+    QStringList fields;
+    for (const TShowType *column : Defaults->StandardColumns())
+        if (column->FieldName() != QLatin1String("feedback"))
+            fields << column->FieldName();
+    fields << QStringLiteral("flag0") << QStringLiteral("flag1") << QStringLiteral("category0")
+           << QStringLiteral("category1");
+    qint64 characters = 0;
+    for (auto _ : state) {
+        characters = 0;
+        for (int i = 0; i < list->Count(); ++i) {
+            TDisplayQuestion *q = list->Items(i);
+            for (const QString &field : fields)
+                characters += q->GetColumnText(field).size();
+        }
+        benchmark::DoNotOptimize(characters);
+    }
+    state.counters["cells"] = double(list->Count()) * double(fields.size());
+    state.counters["ns_per_cell"] =
+        benchmark::Counter(double(list->Count()) * double(fields.size()) * 1e-9,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void BM_BareQuery(benchmark::State &state, const QString &bank)
 {
     TDisplayQuestionQueryInput input;
@@ -200,6 +232,7 @@ void Register(const TBenchBackend &backend)
         add("FillAndMakeAll", [](benchmark::State &s, const QString &b) { BM_Fill(s, b, true); });
         add("FillWithNewReaders", [](benchmark::State &s, const QString &b) { BM_Fill(s, b, false, true); });
         add("BareQuery", BM_BareQuery);
+        add("CellTexts", BM_CellTexts);
     }
 }
 

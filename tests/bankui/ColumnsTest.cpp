@@ -53,9 +53,9 @@ protected:
             c->sVisible = false;
             c->sPosition = -1;
         }
-        d.ColumnNumber->sVisible = d.ColumnTitle->sVisible = true;
-        d.ColumnNumber->sPosition = 0;
-        d.ColumnTitle->sPosition = 1;
+        d.ColumnNumber()->sVisible = d.ColumnTitle()->sVisible = true;
+        d.ColumnNumber()->sPosition = 0;
+        d.ColumnTitle()->sPosition = 1;
     }
 };
 
@@ -63,10 +63,10 @@ TEST_P(ColumnsDialog, ListsFollowTheKindThePositionsAndTheMoves)
 {
     ShowNumberAndTitle();
     TDefaults &d = *Defaults;
-    d.ColumnStatus->sVisible = true;
-    d.ColumnStatus->sPosition = 0;
-    d.ColumnNumber->sPosition = 1;
-    d.ColumnTitle->sPosition = 2;
+    d.ColumnStatus()->sVisible = true;
+    d.ColumnStatus()->sPosition = 0;
+    d.ColumnNumber()->sPosition = 1;
+    d.ColumnTitle()->sPosition = 2;
     TfrmColumns dialog;
     dialog.SetCalledFrom(cfQnChild);
     dialog.show();
@@ -112,24 +112,24 @@ TEST_P(ColumnsDialog, DisplayOptionsFollowTheSelectedColumns)
 {
     TDefaults &d = *Defaults;
     const std::pair<TShowType *, TDisplayQuestionOptions> cases[] = {
-        {d.ColumnMeanDiscrimination.get(), {dqoStats, dqoItems}},
-        {d.ColumnDiscrimination.get(), {dqoLastStats, dqoItems}},
-        {d.ColumnFeedback.get(), {dqoDetails, dqoFeedback, dqoItems}},
-        {d.ColumnTitle.get(), {dqoItems}},
+        {d.ColumnMeanDiscrimination(), {dqoStats, dqoItems}},
+        {d.ColumnDiscrimination(), {dqoLastStats, dqoItems}},
+        {d.ColumnFeedback(), {dqoDetails, dqoFeedback, dqoItems}},
+        {d.ColumnTitle(), {dqoItems}},
     };
     for (const auto &[column, expected] : cases) {
         TColumnEntries selected{{QStringLiteral("x"), column}};
         EXPECT_EQ(TColumnsLogic::OptionsFor(selected), expected) << column->sFieldName.toStdString();
     }
     // Missing category columns are made up to the number asked for.
-    d.ColumnCategories.clear();
-    d.ColumnCategories.push_back(std::make_unique<TShowType>("category0", ctString));
+    d.ColumnCategories().clear();
+    d.ColumnCategories().push_back(std::make_unique<TShowType>("category0", ctString));
     TColumnsLogic logic(d);
     logic.SetMaxCategories(3);
     logic.SetCalledFrom(cfPreview);
     logic.Populate();
-    ASSERT_EQ(d.ColumnCategories.size(), 3u);
-    EXPECT_EQ(d.ColumnCategories[2]->sFieldName, "category2");
+    ASSERT_EQ(d.ColumnCategories().size(), 3u);
+    EXPECT_EQ(d.ColumnCategories()[2]->sFieldName, "category2");
     QStringList captions;
     for (const TColumnEntry &e : logic.Available())
         captions << e.Caption;
@@ -155,11 +155,11 @@ TEST_P(ColumnsDialog, OrderVisibilityAndWidthsAreKeptPerBank)
     dialog.btnOK->click();
     ASSERT_EQ(dialog.result(), mrOK);
     TDefaults &d = *Defaults;
-    EXPECT_TRUE(d.ColumnTitle->sVisible);
-    EXPECT_EQ(d.ColumnTitle->sPosition, 0);
-    EXPECT_EQ(d.ColumnStyle->sPosition, 1);
-    EXPECT_FALSE(d.ColumnNumber->sVisible);
-    EXPECT_EQ(d.ColumnNumber->sPosition, -1);
+    EXPECT_TRUE(d.ColumnTitle()->sVisible);
+    EXPECT_EQ(d.ColumnTitle()->sPosition, 0);
+    EXPECT_EQ(d.ColumnStyle()->sPosition, 1);
+    EXPECT_FALSE(d.ColumnNumber()->sVisible);
+    EXPECT_EQ(d.ColumnNumber()->sPosition, -1);
 
     // The grid's widths go into the columns it shows.
     QStandardItemModel model(0, 2);
@@ -168,12 +168,12 @@ TEST_P(ColumnsDialog, OrderVisibilityAndWidthsAreKeptPerBank)
     grid.horizontalHeader()->resizeSection(0, 240);
     grid.horizontalHeader()->resizeSection(1, 130);
     dialog.StoreListViewColumnWidths(grid.horizontalHeader());
-    EXPECT_EQ(d.ColumnTitle->sWidth, 240);
-    EXPECT_EQ(d.ColumnStyle->sWidth, 130);
+    EXPECT_EQ(d.ColumnTitle()->sWidth, 240);
+    EXPECT_EQ(d.ColumnStyle()->sWidth, 130);
 
     // The one chooser serves three grids, filled last for whichever asked last; each grid's widths still go to
     // its own list, and a list without widths of its own shows the questions view's.
-    EXPECT_EQ(d.ColumnTitle->Width(cfPreview), 240);
+    EXPECT_EQ(d.ColumnTitle()->Width(cfPreview), 240);
     dialog.SetCalledFrom(cfPreview);
     dialog.PopulateListBoxes();
     dialog.StoreColumnWidths(cfExamQnChild, {310, 90});
@@ -181,19 +181,19 @@ TEST_P(ColumnsDialog, OrderVisibilityAndWidthsAreKeptPerBank)
     dialog.StoreColumnWidths(cfPreview, {180, 70});
     for (const auto &[list, title, style] :
          {std::tuple{cfQnChild, 240, 130}, std::tuple{cfExamQnChild, 310, 90}, std::tuple{cfPreview, 180, 70}}) {
-        EXPECT_EQ(d.ColumnTitle->Width(list), title) << list;
-        EXPECT_EQ(d.ColumnStyle->Width(list), style) << list;
+        EXPECT_EQ(d.ColumnTitle()->Width(list), title) << list;
+        EXPECT_EQ(d.ColumnStyle()->Width(list), style) << list;
     }
     d.SaveSettings();
 
     // Another bank has its own columns; a grid of the first bank's lists stores nothing into it.
     OpenBank("PHYSIOL");
-    EXPECT_FALSE(Defaults->ColumnStyle->sVisible);
+    EXPECT_FALSE(Defaults->ColumnStyle()->sVisible);
     grid.horizontalHeader()->resizeSection(0, 77);
     dialog.StoreListViewColumnWidths(grid.horizontalHeader());
-    EXPECT_NE(Defaults->ColumnTitle->sWidth, 77);
+    EXPECT_NE(Defaults->ColumnTitle()->sWidth, 77);
     dialog.StoreColumnWidths(cfPreview, {77, 77});
-    EXPECT_NE(Defaults->ColumnTitle->Width(cfPreview), 77);
+    EXPECT_NE(Defaults->ColumnTitle()->Width(cfPreview), 77);
 
     // Back at the first bank, its choice comes back from the database.
     OpenBank("ANATOMY");
@@ -201,7 +201,7 @@ TEST_P(ColumnsDialog, OrderVisibilityAndWidthsAreKeptPerBank)
     again.SetCalledFrom(cfQnChild);
     again.PopulateListBoxes();
     EXPECT_EQ(Captions(again.lbSelectedColumns), QStringList({"Title", "Style"}));
-    EXPECT_EQ(again.GetSelectedColumn(0), Defaults->ColumnTitle.get());
+    EXPECT_EQ(again.GetSelectedColumn(0), Defaults->ColumnTitle());
     EXPECT_EQ(again.GetSelectedColumn(0)->sWidth, 240);
     EXPECT_EQ(again.GetSelectedColumn(1)->sWidth, 130);
     EXPECT_EQ(again.GetSelectedColumn(0)->Width(cfExamQnChild), 310);
@@ -241,8 +241,8 @@ TEST(ColumnCaptions, EachColumnTakesItsOwnLabelOfTheVocabulary)
     d.Flags.AddObject("Red", std::make_unique<TFlagType>("Reddish", true));
     d.Flags.Add("Blue");
     for (const char *flag : {"flag0", "flag1"})
-        d.ColumnFlags.push_back(std::make_unique<TShowType>(flag, ctBoolean));
-    d.ColumnCategories.push_back(std::make_unique<TShowType>("category0", ctString));
+        d.ColumnFlags().push_back(std::make_unique<TShowType>(flag, ctBoolean));
+    d.ColumnCategories().push_back(std::make_unique<TShowType>("category0", ctString));
     const auto captionOf = [&d](const char *field) {
         for (const TColumnEntry &entry : TColumnsLogic::AllColumns(d, 0))
             if (entry.Setting->sFieldName == QLatin1String(field))
@@ -287,7 +287,7 @@ TEST(ColumnCaptions, EachColumnTakesItsOwnLabelOfTheVocabulary)
     };
     for (const auto &[field, caption] : captions)
         EXPECT_EQ(captionOf(field), caption) << field;
-    d.ColumnCategories.push_back(std::make_unique<TShowType>("category1", ctString));
+    d.ColumnCategories().push_back(std::make_unique<TShowType>("category1", ctString));
     EXPECT_EQ(captionOf("category1"), "Topic Level 2");
     d.ShowStage2Ref = false;
     EXPECT_EQ(captionOf("stage2ref"), "<not offered>") << "a review field is offered only while it is shown";

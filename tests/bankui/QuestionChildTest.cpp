@@ -36,9 +36,9 @@ TEST_P(QuestionChild, ListsTheFirstCategoryWithTheChosenColumnsColoursAndStatus)
     fSettings.SetDeletedVisible(true);
     Open();
     // Opening the bank read its column settings; choose the columns now and reload.
-    ShowColumn(fSettings.ColumnNumber.get(), 0, 60);
-    ShowColumn(fSettings.ColumnTitle.get(), 1, 10);
-    ShowColumn(fSettings.ColumnStyle.get(), 2, 900);
+    ShowColumn(fSettings.ColumnNumber(), 0, 60);
+    ShowColumn(fSettings.ColumnTitle(), 1, 10);
+    ShowColumn(fSettings.ColumnStyle(), 2, 900);
     fView->UpdateQuestions(fView->CurrentCategory(), fView->Expanded(), true);
 
     // The pane starts on the root's first child, expanded, which lists what is filed in it alone.
@@ -54,7 +54,7 @@ TEST_P(QuestionChild, ListsTheFirstCategoryWithTheChosenColumnsColoursAndStatus)
     EXPECT_EQ(model->data(model->index(1, 2)).toString(), "Single Correct Answer");
     EXPECT_EQ(fView->lvQuestions->header()->sectionSize(1), 25);
     EXPECT_EQ(fView->lvQuestions->header()->sectionSize(2), 650);
-    EXPECT_EQ(fSettings.ColumnTitle->sWidth, 25) << "the clamped width goes back into the setting";
+    EXPECT_EQ(fSettings.ColumnTitle()->sWidth, 25) << "the clamped width goes back into the setting";
 
     EXPECT_EQ(fView->CurrentQuestion(), 2) << "the first entry is current";
     EXPECT_EQ(Colour(RowOf(2), Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
@@ -304,7 +304,7 @@ TEST_P(QuestionChild, TheShowTogglesStoreTheirSettingAndRebuildTheList)
     ASSERT_TRUE(status->isEnabled());
     EXPECT_FALSE(status->isChecked());
     status->trigger();
-    EXPECT_TRUE(fSettings.ColumnStatus->sVisible);
+    EXPECT_TRUE(fSettings.ColumnStatus()->sVisible);
     EXPECT_TRUE(status->isChecked());
     EXPECT_EQ(fView->lvQuestions->model()->columnCount(), columns + 1) << "the status column is listed now";
     QAction *lastUsed = fView->SharedAction("actShowLastUsed");

@@ -960,7 +960,7 @@ TEST_P(QuestionCommands, ShowColumnsUsesTheColumnChooserAndRebuildsTheList)
     Trigger("actShowColumns");
     EXPECT_TRUE(dialogs.Problems().isEmpty()) << dialogs.Problems().join("; ").toStdString();
     EXPECT_EQ(fView->lvQuestions->model()->columnCount(), before - 1);
-    EXPECT_FALSE(fSettings.ColumnStyle->sVisible) << "the choice is kept in the settings";
+    EXPECT_FALSE(fSettings.ColumnStyle()->sVisible) << "the choice is kept in the settings";
 }
 
 } // namespace

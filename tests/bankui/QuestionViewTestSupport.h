@@ -34,9 +34,9 @@ protected:
             c->sVisible = false;
             c->sPosition = -1;
         }
-        ShowColumn(fSettings.ColumnNumber.get(), 0, 60);
-        ShowColumn(fSettings.ColumnTitle.get(), 1, 300);
-        ShowColumn(fSettings.ColumnStyle.get(), 2, 160);
+        ShowColumn(fSettings.ColumnNumber(), 0, 60);
+        ShowColumn(fSettings.ColumnTitle(), 1, 300);
+        ShowColumn(fSettings.ColumnStyle(), 2, 160);
         QuestionClipboard().Clear();
         FoundQuestions().Clear();
 

@@ -287,31 +287,31 @@ TEST_P(VocabularyTest, ColumnsKeepOrderWidthAndVisibilityPerBank)
     {
         auto admin = Restart("admin", true, "BANKA");
         ASSERT_EQ(admin->CurrentBankName(), "BANKA");
-        admin->ColumnTitle->sWidth = 321;
-        admin->ColumnTitle->sPosition = 2;
-        admin->ColumnNumber->sVisible = false;
-        admin->ColumnFacility->sVisible = true;
-        admin->ColumnFacility->sPosition = 1;
+        admin->ColumnTitle()->sWidth = 321;
+        admin->ColumnTitle()->sPosition = 2;
+        admin->ColumnNumber()->sVisible = false;
+        admin->ColumnFacility()->sVisible = true;
+        admin->ColumnFacility()->sPosition = 1;
         admin->SaveSettings();
     }
     auto a = Restart("viewer", false, "BANKA");
-    EXPECT_EQ(a->ColumnTitle->sWidth, 321);
-    EXPECT_EQ(a->ColumnTitle->sPosition, 2);
-    EXPECT_FALSE(a->ColumnNumber->sVisible);
-    EXPECT_TRUE(a->ColumnFacility->sVisible);
-    EXPECT_EQ(a->ColumnFacility->sPosition, 1);
-    EXPECT_TRUE(a->ColumnItemCount->InList(cfPreview));
-    EXPECT_FALSE(a->ColumnItemCount->InList(cfQnChild));
+    EXPECT_EQ(a->ColumnTitle()->sWidth, 321);
+    EXPECT_EQ(a->ColumnTitle()->sPosition, 2);
+    EXPECT_FALSE(a->ColumnNumber()->sVisible);
+    EXPECT_TRUE(a->ColumnFacility()->sVisible);
+    EXPECT_EQ(a->ColumnFacility()->sPosition, 1);
+    EXPECT_TRUE(a->ColumnItemCount()->InList(cfPreview));
+    EXPECT_FALSE(a->ColumnItemCount()->InList(cfQnChild));
 
     auto b = Restart("viewer", false, "BANKB");
-    EXPECT_EQ(b->ColumnTitle->sWidth, 500);
-    EXPECT_EQ(b->ColumnTitle->sPosition, 4);
-    EXPECT_TRUE(b->ColumnNumber->sVisible);
-    EXPECT_FALSE(b->ColumnFacility->sVisible);
+    EXPECT_EQ(b->ColumnTitle()->sWidth, 500);
+    EXPECT_EQ(b->ColumnTitle()->sPosition, 4);
+    EXPECT_TRUE(b->ColumnNumber()->sVisible);
+    EXPECT_FALSE(b->ColumnFacility()->sVisible);
 
-    a->ColumnTitle->sWidth = 999; // a non-administrator's layout is not written
+    a->ColumnTitle()->sWidth = 999; // a non-administrator's layout is not written
     a->SaveSettings();
-    EXPECT_EQ(Restart("viewer", false, "BANKA")->ColumnTitle->sWidth, 321);
+    EXPECT_EQ(Restart("viewer", false, "BANKA")->ColumnTitle()->sWidth, 321);
 }
 
 // Every column of the column table, family members included, keeps its own setting under its own section and
@@ -324,9 +324,9 @@ TEST_P(VocabularyTest, EveryListColumnKeepsItsSettingUnderItsOwnSection)
         admin->Flags.AddObject(flag, std::make_unique<TFlagType>(flag, true));
     admin->SaveSettings();
     admin->LoadBankSettings(true);
-    ASSERT_EQ(admin->ColumnFlags.size(), 2u);
+    ASSERT_EQ(admin->ColumnFlags().size(), 2u);
     for (int n = 0; n < 2; ++n)
-        admin->ColumnCategories.push_back(std::make_unique<TShowType>(QStringLiteral("category%1").arg(n), ctString));
+        admin->ColumnCategories().push_back(std::make_unique<TShowType>(QStringLiteral("category%1").arg(n), ctString));
 
     struct Expected {
         const TListColumn *Row;
@@ -336,12 +336,8 @@ TEST_P(VocabularyTest, EveryListColumnKeepsItsSettingUnderItsOwnSection)
     std::vector<Expected> columns;
     auto eachSetting = [](TDefaults &d, const auto &visit) {
         for (const TListColumn &row : ListColumns()) {
-            if (!row.IsFamily()) {
-                visit(row, *(d.*row.Setting), 0);
-                continue;
-            }
-            for (int n = 0; n < int((d.*row.Family).size()); ++n)
-                visit(row, *(d.*row.Family)[size_t(n)], n);
+            for (int n = 0; n < int(d.ColumnMembers(row).size()); ++n)
+                visit(row, *d.ColumnMembers(row)[size_t(n)], n);
         }
     };
     int i = 0;
@@ -388,8 +384,8 @@ TEST_P(VocabularyTest, EveryListColumnKeepsItsSettingUnderItsOwnSection)
             EXPECT_EQ(c.sCalledFrom, row.OfferedTo) << c.sFieldName.toStdString();
         });
     }
-    EXPECT_EQ(admin->ColumnCategories.size(), 2u);
-    EXPECT_EQ(viewer->ColumnFlags.size(), 2u);
+    EXPECT_EQ(admin->ColumnCategories().size(), 2u);
+    EXPECT_EQ(viewer->ColumnFlags().size(), 2u);
 }
 
 TEST_P(VocabularyTest, MissingFoldersFallBackToTheDocumentsFolder)
@@ -468,9 +464,9 @@ TEST_P(VocabularyTest, BandsAndFlagsRoundTripThroughTheBankScope)
     ASSERT_EQ(d->Flags.Count(), 2) << "the gap at Name2 ends the list";
     EXPECT_EQ(d->Flags.Items(1)->Description(), "Hidden = yes");
     EXPECT_FALSE(d->Flags.Items(1)->Visible());
-    ASSERT_EQ(d->ColumnFlags.size(), 2u);
-    EXPECT_EQ(d->ColumnFlags[1]->sFieldName, "flag1");
-    EXPECT_EQ(d->ColumnFlags[1]->sPosition, 19);
+    ASSERT_EQ(d->ColumnFlags().size(), 2u);
+    EXPECT_EQ(d->ColumnFlags()[1]->sFieldName, "flag1");
+    EXPECT_EQ(d->ColumnFlags()[1]->sPosition, 19);
     EXPECT_EQ(StoredValue("BANKA", "Facility", "Difficult"), "200,7");
     EXPECT_EQ(StoredValue("BANKA", "Facility", "Easy"), "1000,7");
 }

@@ -222,9 +222,9 @@ template <typename Visit> void EachSetting(TDefaults &d, Visit &&visit)
     visit("SelectionAvailableCountWidth", d.SelectionAvailableCountWidth, 119);
     visit("SelectionCategory", d.SelectionCategory, QStringLiteral("1"));
     visit("SelectionCategoryWidth", d.SelectionCategoryWidth, QStringLiteral("250"));
-    visit("ColumnCourse.Visible", d.ColumnCourse->sVisible, true);
-    visit("ColumnCourse.Position", d.ColumnCourse->sPosition, 4);
-    visit("ColumnCourse.Width", d.ColumnCourse->sWidth, 140);
+    visit("ColumnCourse().Visible", d.ColumnCourse()->sVisible, true);
+    visit("ColumnCourse().Position", d.ColumnCourse()->sPosition, 4);
+    visit("ColumnCourse().Width", d.ColumnCourse()->sWidth, 140);
 }
 
 struct TSetter {

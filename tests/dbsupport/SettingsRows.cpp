@@ -27,8 +27,13 @@ QString SettingsRowsFile()
 
 std::vector<TSettingsRow> SettingsFixtureRows()
 {
-    QFile file(SettingsRowsFile());
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << SettingsRowsFile().toStdString();
+    return SettingsRowsFrom(SettingsRowsFile());
+}
+
+std::vector<TSettingsRow> SettingsRowsFrom(const QString &fileName)
+{
+    QFile file(fileName);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << fileName.toStdString();
     std::vector<TSettingsRow> rows;
     for (const QByteArray &line : file.readAll().split('\n'))
         if (!line.isEmpty())

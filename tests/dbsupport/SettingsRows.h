@@ -20,6 +20,8 @@ using TSettingsRoots = std::map<QString, QString>;
 QString MachineRootToken();
 QString SettingsRowsFile();
 std::vector<TSettingsRow> SettingsFixtureRows();
+// The rows of another file of the same form.
+std::vector<TSettingsRow> SettingsRowsFrom(const QString &fileName);
 void InsertSettingsRows(const QSqlDatabase &db, const std::vector<TSettingsRow> &rows, const TSettingsRoots &roots);
 // The stored rows of the mapped roots, named by their roots in the file, in one order on every backend.
 std::vector<TSettingsRow> StoredSettingsRows(const QSqlDatabase &db, const TSettingsRoots &roots);

@@ -175,7 +175,7 @@ TEST_P(ExamSummaryDb, TheDetailsDialogSaysWhenTheAngoffScoreWasNotCalculated)
 // among them), at the program's font and at a larger one.
 TEST_P(ExamSummaryDb, TheDetailsDialogShowsItsBoxesAndCaptionsWhole)
 {
-    Defaults->ColumnTestQn->sVisible = true;
+    Defaults->ColumnTestQn()->sVisible = true;
     Defaults->TestQnLabel = QStringLiteral("Marker");
     const QFont before = QApplication::font();
     for (const double scale : {1.0, 1.15}) {

@@ -80,12 +80,12 @@ protected:
             if (c)
                 c->sVisible = false;
         int position = 0;
-        for (TShowType *c : {Defaults->ColumnNumber.get(), Defaults->ColumnBankNo.get(), Defaults->ColumnTitle.get(),
-                             Defaults->ColumnTestQn.get()}) {
+        for (TShowType *c :
+             {Defaults->ColumnNumber(), Defaults->ColumnBankNo(), Defaults->ColumnTitle(), Defaults->ColumnTestQn()}) {
             c->sVisible = true;
             c->sPosition = position++;
         }
-        Defaults->ColumnTitle->sWidth = 2000;
+        Defaults->ColumnTitle()->sWidth = 2000;
     }
     void TearDown() override
     {
@@ -205,7 +205,7 @@ TEST_P(ExamQnChildView, AVersionIsListedWithItsColumnsAndCommandsAndARefreshWrit
     EXPECT_EQ(Cell(2, 2), "Question 13");
     // A width beyond the limit is shown and kept at the limit.
     EXPECT_EQ(view.lvExamQns->columnWidth(2), 650);
-    EXPECT_EQ(Defaults->ColumnTitle->Width(cfExamQnChild), 650);
+    EXPECT_EQ(Defaults->ColumnTitle()->Width(cfExamQnChild), 650);
     EXPECT_EQ(fMain->Status, "5 Questions in this Exam");
     // The first row is selected: no Up, but everything else an administrator may do.
     EXPECT_FALSE(Action("actExamQnMoveUp")->isEnabled());
@@ -644,8 +644,8 @@ TEST_P(ExamQnChildView, TheSelectorsPreviewAndTheViewEachKeepTheirColumnWidths)
     qInstallMessageHandler(previous);
     EXPECT_EQ(Listed(), "11 12 13 14 15 21 22");
     EXPECT_EQ(view.lvExamQns->columnWidth(2), 300);
-    EXPECT_EQ(Defaults->ColumnTitle->Width(cfExamQnChild), 300);
-    EXPECT_EQ(Defaults->ColumnTitle->Width(cfPreview), 180);
+    EXPECT_EQ(Defaults->ColumnTitle()->Width(cfExamQnChild), 300);
+    EXPECT_EQ(Defaults->ColumnTitle()->Width(cfPreview), 180);
     EXPECT_TRUE(gDebugNotes.filter("Unable to save columns").isEmpty()) << gDebugNotes.join("\n").toStdString();
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
 }
@@ -657,8 +657,8 @@ TEST_P(ExamQnChildView, EveryColumnHeadingOpensWhole)
 {
     Defaults->TestQnLabel = "Marker";
     int position = 0;
-    for (TShowType *c : {Defaults->ColumnNumber.get(), Defaults->ColumnTestQn.get(), Defaults->ColumnBankNo.get(),
-                         Defaults->ColumnTitle.get()}) {
+    for (TShowType *c :
+         {Defaults->ColumnNumber(), Defaults->ColumnTestQn(), Defaults->ColumnBankNo(), Defaults->ColumnTitle()}) {
         c->sPosition = position++;
         c->SetWidth(cfExamQnChild, 100);
     }

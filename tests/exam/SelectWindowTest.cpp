@@ -659,8 +659,8 @@ TEST_P(SelectWindows, APreviewOnlyCategoryColumnHasItsDataAfterTheChooserServedA
     TDefaults &d = *Defaults;
     // The bank's settings are in place, as once a window has opened it, so the column set here stays.
     d.SetBank(QStringLiteral("BANKA"), qsSingleCA);
-    d.ColumnCategories.clear();
-    auto &category = *d.ColumnCategories.emplace_back(std::make_unique<TShowType>("category0", ctString));
+    d.ColumnCategories().clear();
+    auto &category = *d.ColumnCategories().emplace_back(std::make_unique<TShowType>("category0", ctString));
     category.sVisible = true;
     category.sPosition = 0;
     category.sCalledFrom = CalledFromBit(cfPreview);

@@ -2,8 +2,14 @@
 // column texts, look-ups from user input, the change watcher and the progress text.
 #include "model/DisplayQuestion.h"
 #include "data/Defaults.h"
+#include "model/ListColumnValues.h"
+#include "model/exam/Exam.h"
+#include "model/exam/ExamQn.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
 
 namespace
 {
@@ -228,6 +234,65 @@ TEST_F(DisplayQuestionColumns, FieldFlagCategoryAndStatisticTexts)
     EXPECT_EQ(q.GetLastDiscriminationString(), "  0.10");
     q.SetLast("", 0.456f, NAN, NAN);
     EXPECT_EQ(q.GetLastFacilityString(), "n/a") << "no use recorded";
+}
+
+// A column whose row has no getter, or a getter that names no row, shows empty cells without a word.
+TEST_F(DisplayQuestionColumns, EveryColumnRowHasItsGettersAndEveryGetterItsRow)
+{
+    std::set<std::string> rows, valued;
+    for (const TListColumn &row : ListColumns()) {
+        rows.insert(row.Field);
+        const TListColumnValue &value = TDisplayQuestion::ColumnValue(row);
+        EXPECT_EQ(std::string(value.Field), row.Field);
+        EXPECT_TRUE(value.Question || value.ExamQn) << row.Field;
+    }
+    for (const TListColumnValue &value : ListColumnValues())
+        EXPECT_TRUE(valued.insert(value.Field).second) << "two getters for " << value.Field;
+    EXPECT_EQ(valued, rows);
+}
+
+// The examination grid shows the examination question's own number (counted from the examination's first),
+// bank number, test mark, title and style, and everything else from its bank question, when the bank still
+// holds it.
+TEST_F(DisplayQuestionColumns, ExamGridCellsReadTheExaminationRowOrItsBankQuestion)
+{
+    fSettings.Flags.AddObject("Red", std::make_unique<TFlagType>("Red"));
+    TExam exam;
+    exam.SetStartQn(11);
+    TExamQn qn;
+    qn.SetExamQnNo(3);
+    qn.SetBankQnNo(42);
+    qn.SetTestQn(true);
+    qn.SetTitle("Exam title");
+    qn.SetStyle(qsMultipleTF);
+    TFilledQuestion bank("BANK", 42, qsSingleCA);
+    bank.SetTitle("Bank title");
+    bank.SetCourse("Cardiology");
+    bank.SetBankLabel("Heart bank");
+    bank.SetFlag(0, true);
+    const struct {
+        const char *Field, *WithQuestion, *Without;
+    } cases[] = {
+        {"number", "13", "13"},
+        {"bankno", "42", "42"},
+        {"testqn", "Yes", "Yes"},
+        {"title", "Exam title", "Exam title"},
+        {"style", "Multiple True/False", "Multiple True/False"},
+        {"bankname", "Heart bank", ""},
+        {"course", "Cardiology", ""},
+        {"flag0", "True", ""},
+        {"nosuchfield", "", ""},
+    };
+    for (const auto &c : cases) {
+        const TColumnGetter column{QString::fromLatin1(c.Field)};
+        EXPECT_EQ(column.Text(TExamQnCell{qn, exam, &bank}), c.WithQuestion) << c.Field;
+        EXPECT_EQ(column.Text(TExamQnCell{qn, exam, nullptr}), c.Without) << c.Field;
+    }
+    qn.SetTestQn(false);
+    EXPECT_EQ(TColumnGetter(QStringLiteral("testqn")).Text(TExamQnCell{qn, exam, &bank}), "");
+    // The question grids show none of the examination's own columns.
+    for (const char *field : {"bankno", "testqn", "bankname"})
+        EXPECT_EQ(bank.GetColumnText(QString::fromLatin1(field)), "") << field;
 }
 
 TEST_F(DisplayQuestionColumns, FilterOmittedAndAssignSelection)

@@ -308,10 +308,10 @@ TEST_P(ExamModel, CountScanOfTrueFalseExaminations)
         Place(*exam, *mtf, 1, -1, true);
         EXPECT_EQ(exam->NoOfResponses(), c.responses) << c.style;
         EXPECT_EQ(exam->NoOfQuestions(), c.questions) << c.style;
-        Defaults->ColumnTestQn->sVisible = true;
+        Defaults->ColumnTestQn()->sVisible = true;
         EXPECT_EQ(exam->NoOfTestQuestions(), c.tests) << c.style;
         // Hidden test questions leave the stored 0.
-        Defaults->ColumnTestQn->sVisible = false;
+        Defaults->ColumnTestQn()->sVisible = false;
         EXPECT_EQ(exam->NoOfTestQuestions(), 0) << c.style;
         EXPECT_EQ(exam->ItemsPerQn(), 5);
         EXPECT_EQ(exam->LastExamQuestionNo(), 1);
@@ -361,7 +361,7 @@ TEST_P(ExamModel, CountScanOfStationExamination)
     EXPECT_EQ(exam->NoOfResponses(), 0);
     EXPECT_EQ(exam->NoOfQuestions(), 7);
     EXPECT_EQ(exam->NoOfRestStns(), 4);
-    Defaults->ColumnTestQn->sVisible = true;
+    Defaults->ColumnTestQn()->sVisible = true;
     EXPECT_EQ(exam->NoOfTestQuestions(), 1);
 }
 

@@ -141,7 +141,7 @@ TEST_P(ManifestModel, NumbersAreTakenFreshAtSaveAndATypedNumberThatIsTakenIsRefu
 
 TEST_P(ManifestModel, AnEntryCopiesTheExaminationsValuesWhenAdded)
 {
-    Defaults->ColumnTestQn->sVisible = true;
+    Defaults->ColumnTestQn()->sVisible = true;
     auto exam = StoreExam(21, qsMultipleTF);
     auto q1 = StoreQuestion(qsSingleCA, 1, 4);
     auto q2 = StoreQuestion(qsSingleCA, 2, 4);
