@@ -73,6 +73,28 @@ void ExpandWithDescendants(QTreeWidgetItem *node)
         ExpandWithDescendants(node->child(i));
 }
 
+// The opened-out categories as the user-bank setting keeps them, and back; what is no category number is passed
+// over, as is a number the tree no longer has when the state is applied.
+QString ExpandedText(const std::set<int> &expanded)
+{
+    QStringList numbers;
+    for (int number : expanded)
+        numbers << QString::number(number);
+    return numbers.join(QLatin1Char(','));
+}
+
+std::set<int> ExpandedNumbers(const QString &text)
+{
+    std::set<int> expanded;
+    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int number = part.trimmed().toInt(&ok);
+        if (ok)
+            expanded.insert(number);
+    }
+    return expanded;
+}
+
 // Every node in tree order (parents before children, children in order).
 QList<QTreeWidgetItem *> TreeOrder(QTreeWidget *tree)
 {
@@ -544,8 +566,10 @@ void TfrmCategoryChild::NodeChanged(QTreeWidgetItem *node, QObject *sender)
     if (sender == tvwCategories && tvwCategories->currentItem() != node)
         tvwCategories->setCurrentItem(node);
     fCurrentCategory = CategoryOf(node)->Number();
-    if (fFormPurpose == fpCategoryPane)
+    if (fFormPurpose == fpCategoryPane) {
         Defaults->LastCategory = fCurrentCategory;
+        Defaults->ExpandedCategories = ExpandedText(TreeState().Expanded);
+    }
     if (fFormPurpose == fpCategoryPane && fQuestionView && fQuestionView->isVisible())
         fQuestionView->UpdateQuestions(fCurrentCategory, node->isExpanded(), sender == fQuestionView);
     fCanChange = true;
@@ -766,13 +790,15 @@ bool TfrmCategoryChild::RestoreTreeState()
 {
     if (!fCurrentBank)
         return false;
-    // Shown before in this session: as it was left; after a start: on the category used last, opened out to it.
+    // Shown before in this session: as it was left; after a start: on the category used last, with the categories
+    // opened out then opened again and the path to it.
     if (const auto kept = fKept.constFind(fCurrentBank->FileName()); kept != fKept.constEnd())
         return ApplyTreeState(*kept);
     QTreeWidgetItem *last = Defaults->LastCategory > 0 ? NodeOfCategory(Defaults->LastCategory) : nullptr;
     if (!last)
         return false;
     TTreeState state;
+    state.Expanded = ExpandedNumbers(Defaults->ExpandedCategories);
     state.Current = Defaults->LastCategory;
     for (QTreeWidgetItem *n = last; n; n = n->parent())
         state.Expanded.insert(CategoryOf(n)->Number());

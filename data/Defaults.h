@@ -358,6 +358,9 @@ public:
     int TemplateRandomQuestions = 0;
     // The category the category pane showed last in the bank; the pane opens on it at the next start.
     int LastCategory = 0;
+    // The categories the pane showed opened out in the bank, their numbers joined by commas; they are opened out
+    // again at the next start.
+    QString ExpandedCategories;
 
     TStringList LogFile;
     const TFont &DefaultFont() const { return fDefaultFont; }

@@ -108,6 +108,7 @@ const std::vector<TSettingEntry> &AllSettingEntries()
         {S::UserBank, "Questions", "Template Recursive Groups", false, &D::TemplateRecursiveGroups},
         {S::UserBank, "Questions", "Template Random Questions", 100, &D::TemplateRandomQuestions},
         {S::UserBank, "Questions", "Last Category", 0, &D::LastCategory},
+        {S::UserBank, "Questions", "Expanded Categories", QString(), &D::ExpandedCategories},
 
         // global: root "TLHV"
         {S::Global, "Labels", "Bank", QStringLiteral("Bank"), &D::BankLabel, kAdmin},

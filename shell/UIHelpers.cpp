@@ -77,19 +77,44 @@ void PickDatePartOnClick(QDateTimeEdit *edit)
         line->installEventFilter(new TDatePartPicker(edit));
 }
 
+namespace
+{
+// The frame the desktop puts round the window. Until it has framed the window (the first show, before the
+// window is mapped) the frame reads as none and the window's position is that of its client area: the frame of
+// a window it has framed stands in, else a title bar's height above.
+QMargins FrameOf(const QWidget &window)
+{
+    const QRect client = window.geometry();
+    const QRect framed = window.frameGeometry();
+    if (framed != client)
+        return {client.left() - framed.left(), client.top() - framed.top(), framed.right() - client.right(),
+                framed.bottom() - client.bottom()};
+    QMargins guess(0, window.style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0);
+    for (const QWidget *other : QApplication::topLevelWidgets())
+        if (other != &window && other->isVisible() && other->frameGeometry() != other->geometry() &&
+            other->geometry().top() - other->frameGeometry().top() > guess.top()) {
+            const QRect c = other->geometry(), f = other->frameGeometry();
+            guess = {c.left() - f.left(), c.top() - f.top(), f.right() - c.right(), f.bottom() - c.bottom()};
+        }
+    return guess;
+}
+} // namespace
+
 void FitToAvailableScreen(QWidget &window)
 {
     if (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
         return;
-    QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    const QMargins frame = FrameOf(window);
+    const QRect outer = window.geometry().marginsAdded(frame);
+    // The screen the window is mostly on; one placed off every screen is brought onto its own, else the first.
+    QScreen *screen = QGuiApplication::screenAt(outer.center());
+    if (!screen)
+        screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    // The frame is not known before the first show; a title bar's worth is kept free meanwhile.
-    QSize frame = window.frameGeometry().size() - window.geometry().size();
-    if (frame.isEmpty())
-        frame = QSize(0, window.style()->pixelMetric(QStyle::PM_TitleBarHeight));
-    const QSize limit = (area.size() - frame).expandedTo(QSize(1, 1));
+    const QSize limit =
+        (area.size() - QSize(frame.left() + frame.right(), frame.top() + frame.bottom())).expandedTo(QSize(1, 1));
     // An explicit minimum is one the layout no longer raises, so the window stays within the screen; it can still
     // be maximised or made larger by the user.
     if (window.minimumWidth() > limit.width() || window.minimumHeight() > limit.height() ||
@@ -97,11 +122,14 @@ void FitToAvailableScreen(QWidget &window)
         window.setMinimumSize(window.minimumSize().boundedTo(limit));
     if (window.width() > limit.width() || window.height() > limit.height())
         window.resize(window.size().boundedTo(limit));
-    QPoint at = window.pos();
-    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - window.width() - frame.width())));
-    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - window.height() - frame.height())));
-    if (at != window.pos())
-        window.move(at);
+    // The framed window inside the area, its top edge first: the title bar is what the window is moved by, so it
+    // never goes above the area, whatever the window's height.
+    const QRect framed = window.geometry().marginsAdded(frame);
+    const int left = std::clamp(framed.left(), area.left(), std::max(area.left(), area.right() + 1 - framed.width()));
+    const int top = std::clamp(framed.top(), area.top(), std::max(area.top(), area.bottom() + 1 - framed.height()));
+    if (left != framed.left() || top != framed.top())
+        // The client area is placed, which means the same before and after the desktop frames the window.
+        window.setGeometry(QRect(QPoint(left + frame.left(), top + frame.top()), window.size()));
 }
 
 void EnableControls(QWidget *control, bool enabled)

@@ -92,6 +92,27 @@ QString Fit(const TReportCanvas &c, const QString &text, double width)
     return cut.isEmpty() ? QString() : cut + dots;
 }
 
+// An error broken into the lines of its column (less the cell's inner margins) in the current font: a long error
+// wraps within the column and its row grows, where a cut would lose the end of what went wrong.
+QStringList Wrapped(const TReportCanvas &c, const QString &text, double width)
+{
+    return c.WrapText(text, std::max(0.0, width - kCellMargins));
+}
+
+// The frame of line i of a row n lines high: the sides on every line, the top on the first, the bottom on the last.
+int RowLines(int i, int n)
+{
+    return BOXLINELEFT | BOXLINERIGHT | (i == 0 ? BOXLINETOP : 0) | (i == n - 1 ? BOXLINEBOTTOM : 0);
+}
+
+// Before a row of n lines: a new page unless the row and the room kept below a row fit; a row taller than a page
+// starts on a page of its own and goes on over the next.
+void KeepRowTogether(TReportCanvas &c, int lines, int room)
+{
+    if (c.LinesLeft() < lines + room)
+        c.NewPage();
+}
+
 void SetTabs(TReportCanvas &c, const TReportColumns &cols, const std::vector<TPrintJustify> &justify,
              const std::vector<int> &lines)
 {
@@ -281,22 +302,29 @@ void SetUpImportReport(TReportSystem &system, const std::vector<TDiscrepancyRow>
         const std::vector<TPrintJustify> justify{pjLeft, pjRight, pjLeft, pjRight, pjLeft, pjRight, pjLeft};
         c.SetFont(QStringLiteral("Arial"), 12);
         for (const TDiscrepancyRow &row : rows) {
-            if (c.LinesLeft() < 5)
-                c.NewPage();
             c.SetFont(QStringLiteral("Arial"), 12);
-            auto print = [&c, &cols](const QString &first, const QStringList &cells, const QString &last) {
+            c.SetBold(false);
+            // The examination's line, the file's line, and one more for each further line of the error.
+            const QStringList error = Wrapped(c, row.Error, cols.Widths.back());
+            const int height = 1 + int(error.size());
+            KeepRowTogether(c, height, 3);
+            auto print = [&](int line, const QString &first, const QStringList &cells, const QString &last) {
+                if (line > 0 && c.LinesLeft() < 1)
+                    c.NewPage();
+                const int frame = RowLines(line, height);
+                SetTabs(c, cols, justify, {BOXLINENONE, frame, frame, frame, frame, frame, frame});
                 c.SetBold(true);
                 c.PrintTab(Fit(c, first, cols.Widths[0]));
                 c.SetBold(false);
-                for (int i = 0; i < int(cells.size()); ++i)
-                    c.PrintTab(Fit(c, cells[i], cols.Widths[size_t(i + 1)]));
-                c.PrintTab(Fit(c, last, cols.Widths.back()));
+                for (int i = 0; i < 5; ++i)
+                    c.PrintTab(i < int(cells.size()) ? Fit(c, cells[i], cols.Widths[size_t(i + 1)]) : QString());
+                c.PrintTab(last);
                 c.NewLine();
             };
-            SetTabs(c, cols, justify, {BOXLINENONE, LRT, LRT, LRT, LRT, LRT, LRT});
-            print(d.ExamLabel, row.Exam, QString());
-            SetTabs(c, cols, justify, {BOXLINENONE, LRB, LRB, LRB, LRB, LRB, LRB});
-            print(QStringLiteral("Import"), row.Import, row.Error);
+            print(0, d.ExamLabel, row.Exam, QString());
+            print(1, QStringLiteral("Import"), row.Import, error.value(0));
+            for (int i = 1; i < int(error.size()); ++i)
+                print(i + 1, QString(), {}, error[i]);
         }
     };
 }
@@ -338,13 +366,23 @@ void SetUpDefinedImportReport(TReportSystem &system, const std::vector<TDefinedR
         const TReportColumns cols = columns(c);
         c.SetFont(QStringLiteral("Arial"), 12);
         for (const TDefinedReportRow &row : rows) {
-            if (c.LinesLeft() < 5)
-                c.NewPage();
             c.SetFont(QStringLiteral("Arial"), 12);
-            SetTabs(c, cols, {pjRight, pjRight, pjCenter, pjRight, pjRight, pjLeft}, std::vector<int>(6, BOXLINEALL));
-            for (int i = 0; i < int(row.size()) && i < int(cols.Widths.size()); ++i)
-                c.PrintTab(Fit(c, row[i], cols.Widths[size_t(i)]));
-            c.NewLine();
+            c.SetBold(false);
+            const int last = int(cols.Widths.size()) - 1;
+            // The last cell is the error, which wraps within its column; the others are cut to theirs.
+            const QStringList error = Wrapped(c, row.value(last), cols.Widths.back());
+            const int height = int(error.size());
+            KeepRowTogether(c, height, 4);
+            for (int line = 0; line < height; ++line) {
+                if (line > 0 && c.LinesLeft() < 1)
+                    c.NewPage();
+                SetTabs(c, cols, {pjRight, pjRight, pjCenter, pjRight, pjRight, pjLeft},
+                        std::vector<int>(size_t(last + 1), RowLines(line, height)));
+                for (int i = 0; i < last; ++i)
+                    c.PrintTab(line == 0 ? Fit(c, row.value(i), cols.Widths[size_t(i)]) : QString());
+                c.PrintTab(error[line]);
+                c.NewLine();
+            }
         }
     };
 }

@@ -707,12 +707,22 @@ TEST_F(MainWindowTest, CaptionsFollowTheVocabulary)
 }
 
 // The category pane keeps its tree as the user left it when the questions view is left and come back to, and after a
-// restart it opens on the category used last.
+// restart it opens on the category used last with the categories that were opened out open again (one removed
+// meanwhile passed over without a word), the category in view below a long opened-out part.
 TEST_F(MainWindowTest, TheCategoryPaneComesBackAsLeftAndAfterARestartOnTheCategoryUsedLast)
 {
     RestartWithBank("ANATOMY", "Anatomy bank");
-    WriteAnatomyTree(
-        {{1, 0, -1, "Anatomy bank"}, {2, 1, 1, "Limbs"}, {3, 2, 2, "Hand"}, {4, 1, 1, "Head"}, {5, 2, 4, "Eye"}});
+    std::vector<TTreeCategory> tree{
+        {1, 0, -1, "Anatomy bank"}, {2, 1, 1, "Limbs"}, {3, 2, 2, "Hand"}, {4, 3, 3, "Finger"}};
+    std::vector<QByteArray> bones;
+    bones.reserve(80);
+    for (int n = 5; n <= 84; ++n) {
+        bones.push_back("Bone " + QByteArray::number(n));
+        tree.push_back({n, 2, 2, bones.back().constData()});
+    }
+    tree.push_back({85, 1, 1, "Head"});
+    tree.push_back({86, 2, 85, "Eye"});
+    WriteAnatomyTree(tree);
     Restart();
     ASSERT_EQ(fMain->SelectedView(), mvQuestions);
     TfrmCategoryChild *pane = fMain->CategoryChild();
@@ -721,33 +731,56 @@ TEST_F(MainWindowTest, TheCategoryPaneComesBackAsLeftAndAfterARestartOnTheCatego
         const auto found = view->findItems(QString::fromLatin1(name), Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? nullptr : found.first();
     };
-    // The user opens Limbs and Head out and clicks Eye.
-    ASSERT_TRUE(node("Limbs") && node("Head"));
+    const auto inView = [&](const char *name) {
+        return view->viewport()->rect().contains(view->visualItemRect(node(name)));
+    };
+    const auto opened = [&] {
+        QStringList names;
+        for (const char *name : {"Anatomy bank", "Limbs", "Hand", "Head"})
+            if (node(name) && node(name)->isExpanded())
+                names << QString::fromLatin1(name);
+        return names.join(QLatin1Char(' ')).toStdString();
+    };
+    // The user opens Limbs, Hand and Head out and clicks Eye.
+    ASSERT_TRUE(node("Limbs") && node("Hand") && node("Head"));
     node("Limbs")->setExpanded(true);
+    node("Hand")->setExpanded(true);
     node("Head")->setExpanded(true);
     QApplication::processEvents();
+    view->scrollToItem(node("Eye"));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(node("Eye")).center());
-    ASSERT_EQ(pane->CurrentCategory(), 5);
+    ASSERT_EQ(pane->CurrentCategory(), 86);
 
     fMain->Action("actViewExams")->trigger();
     fMain->Action("actViewQuestions")->trigger();
     ASSERT_EQ(fMain->SelectedView(), mvQuestions);
-    EXPECT_EQ(pane->CurrentCategory(), 5);
+    EXPECT_EQ(pane->CurrentCategory(), 86);
     EXPECT_EQ(view->currentItem(), node("Eye"));
-    EXPECT_TRUE(node("Limbs")->isExpanded()) << "both opened parts are open again";
-    EXPECT_TRUE(node("Head")->isExpanded());
-    EXPECT_EQ(fMain->QuestionChild()->CurrentCategory(), 5) << "the list shows that category";
+    EXPECT_EQ(opened(), "Anatomy bank Limbs Hand Head") << "the opened parts are open again";
+    EXPECT_EQ(fMain->QuestionChild()->CurrentCategory(), 86) << "the list shows that category";
 
-    Restart();
-    ASSERT_EQ(fMain->SelectedView(), mvQuestions);
-    pane = fMain->CategoryChild();
-    view = pane->tvwCategories;
-    EXPECT_EQ(pane->CurrentCategory(), 5);
-    EXPECT_EQ(view->currentItem(), node("Eye"));
-    EXPECT_TRUE(node("Head")->isExpanded()) << "opened out to the category";
-    EXPECT_EQ(fMain->QuestionChild()->CurrentCategory(), 5);
-    if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
-        fMain->grab().save(QDir(dir).filePath("category-pane-after-restart.png"));
+    const size_t messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size();
+    for (bool handRemoved : {false, true}) {
+        SCOPED_TRACE(handRemoved ? "after Hand was removed" : "after a restart");
+        if (handRemoved) {
+            TCategoryStore(MainConnection()).DeleteRow(QStringLiteral("ANATOMY"), 4);
+            TCategoryStore(MainConnection()).DeleteRow(QStringLiteral("ANATOMY"), 3);
+        }
+        Restart();
+        ASSERT_EQ(fMain->SelectedView(), mvQuestions);
+        pane = fMain->CategoryChild();
+        view = pane->tvwCategories;
+        QApplication::processEvents();
+        EXPECT_EQ(pane->CurrentCategory(), 86);
+        EXPECT_EQ(view->currentItem(), node("Eye"));
+        EXPECT_EQ(opened(), handRemoved ? "Anatomy bank Limbs Head" : "Anatomy bank Limbs Hand Head");
+        EXPECT_TRUE(inView("Eye")) << "the category shown is scrolled into view below the opened Limbs";
+        EXPECT_EQ(fMain->QuestionChild()->CurrentCategory(), 86);
+        EXPECT_EQ(fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size(), messages) << "without a word";
+        if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+            fMain->grab().save(QDir(dir).filePath(handRemoved ? "category-pane-after-removal.png"
+                                                              : "category-pane-after-restart.png"));
+    }
 }
 
 TEST_F(MainWindowTest, ImportStatisticsOfTheToolsMenuOpensDefineExaminationOnTheChosenFile)

@@ -62,6 +62,7 @@ template <typename Visit> void EachSetting(TDefaults &d, Visit &&visit)
     visit("TemplateDisplaySelected", d.TemplateDisplaySelected, true);
     visit("TemplateRandomQuestions", d.TemplateRandomQuestions, 42);
     visit("TemplateRecursiveGroups", d.TemplateRecursiveGroups, true);
+    visit("ExpandedCategories", d.ExpandedCategories, QStringLiteral("2,5,9"));
     // global scope
     visit("BankLabel", d.BankLabel, QStringLiteral("Vault"));
     visit("ExamLabel", d.ExamLabel, QStringLiteral("Paper"));

@@ -11,6 +11,7 @@
 #include "exam/QnSelectionLogic.h"
 #include "model/DisplayQuestion.h"
 #include "model/ScriptedPrompts.h"
+#include "shell/FormSettings.h"
 #include "shell/OvdButtons.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/bankui/QuestionPrintTestSupport.h"
@@ -25,6 +26,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -476,5 +480,42 @@ TEST_P(QnSelection, TheListAsksThroughItsPromptsAndReturnsWhatItPrinted)
 }
 
 } // namespace
+
+// The print options opened from the list keep their whole frame on the screen, title bar first, wherever they were
+// left last time: above the screen, at its very top, or on a monitor that is gone.
+TEST_P(QnSelection, PrintOptionsOpenWithTheirTitleBarOnTheScreenWhereverTheyWereLeft)
+{
+    Store(qsSingleCA, 71, 3);
+    Store(qsSingleCA, 72, 3);
+    TDisplayQuestionList questions;
+    Found(questions, {71, 72});
+    TFormSettingsList remembered(QStringLiteral("Forms"));
+    remembered.SetOptions(TFormSettingsOptions(fsoForcePosition) | fsoForceSize);
+    SetFormSettingsList(&remembered);
+    const auto forget = qScopeGuard([] { SetFormSettingsList(nullptr); });
+    TfrmQnSelection &form = Show(questions);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QPoint left : {QPoint(area.left() + 40, area.top() - 300), QPoint(area.left() + 40, area.top()),
+                              QPoint(area.right() + 2000, area.top() + 10)}) {
+        SCOPED_TRACE(QStringLiteral("left at %1,%2").arg(left.x()).arg(left.y()).toStdString());
+        QWidget where;
+        where.setGeometry(QRect(left, QSize(600, 500)));
+        remembered.SaveForm(QStringLiteral("TfrmPrintOptions"), where);
+        TScriptedDialogService dialogs;
+        QRect frame, client;
+        dialogs.DriveDialog([&](QDialog &d) {
+            QApplication::processEvents();
+            frame = d.frameGeometry();
+            client = d.geometry();
+            Click(d, "btnCancel");
+        });
+        form.actPrint->trigger();
+        ASSERT_TRUE(client.isValid()) << "the print options were shown";
+        EXPECT_TRUE(area.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_GE(frame.top(), area.top()) << "the title bar is on the screen";
+        EXPECT_GT(client.top(), frame.top()) << "the frame's top is above the client area, on the screen";
+    }
+}
 
 TH_INSTANTIATE_DB_TEST(QnSelection);

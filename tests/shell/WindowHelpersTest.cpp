@@ -21,6 +21,8 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -84,6 +86,63 @@ INSTANTIATE_TEST_SUITE_P(WindowHelpers, WindowHelpersKeys,
                                            TKeyCase{u',', false, true}, TKeyCase{u'.', false, false},
                                            TKeyCase{u'+', false, false}, TKeyCase{u'a', false, false},
                                            TKeyCase{u'\r', false, false}, TKeyCase{u'\u0661', false, false}));
+
+// A window placed where its title bar would be above the screen's work area, below or beside it, or taller than
+// it, is brought inside with its whole frame: before the desktop has framed it (the first show, when its position
+// is that of its client area and a title bar's height goes above) as well as after.
+struct TPlacingCase {
+    const char *Name;
+    QPoint At;  // from the work area's top left
+    int Height; // pixels; with AreaHeight, added to the work area's height
+    bool AreaHeight;
+    bool Moved;
+};
+
+void PrintTo(const TPlacingCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
+class WindowHelpersPlacing : public ::testing::TestWithParam<std::tuple<TPlacingCase, bool>>
+{
+};
+
+TEST_P(WindowHelpersPlacing, TheWholeFrameEndsInsideTheWorkArea)
+{
+    const auto &[c, framed] = GetParam();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect client(area.topLeft() + c.At, QSize(300, c.AreaHeight ? area.height() + c.Height : c.Height));
+    QWidget window(nullptr, Qt::Window);
+    if (framed) {
+        window.show();
+        ASSERT_NE(window.frameGeometry(), window.geometry()) << "the platform frames a shown window";
+    }
+    window.setGeometry(client);
+    FitToAvailableScreen(window);
+    QMargins frame(0, window.style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0);
+    if (framed) {
+        const QRect f = window.frameGeometry(), g = window.geometry();
+        frame = {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+    }
+    const QRect outer = window.geometry().marginsAdded(frame);
+    EXPECT_TRUE(area.contains(outer)) << "frame " << outer.x() << "," << outer.y() << " " << outer.width() << "x"
+                                      << outer.height() << " in " << area.width() << "x" << area.height();
+    EXPECT_GE(outer.top(), area.top()) << "the title bar is on the screen";
+    EXPECT_EQ(window.geometry() != client, c.Moved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowHelpers, WindowHelpersPlacing,
+    ::testing::Combine(::testing::Values(TPlacingCase{"Inside", QPoint(100, 100), 200, false, false},
+                                         TPlacingCase{"AtTheTopOfTheArea", QPoint(50, 0), 200, false, true},
+                                         TPlacingCase{"AboveTheArea", QPoint(50, -120), 200, false, true},
+                                         TPlacingCase{"AsTallAsTheArea", QPoint(0, 0), 0, true, true},
+                                         TPlacingCase{"TallerThanTheArea", QPoint(20, 10), 100, true, true},
+                                         TPlacingCase{"BelowAndRightOfTheArea", QPoint(5000, 4000), 200, false, true}),
+                       ::testing::Bool()),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param).Name) + (std::get<1>(info.param) ? "Framed" : "NotYetFramed");
+    });
 
 TEST(WindowHelpers, FitGridColumnsGivesTheFillerWhatIsLeft)
 {

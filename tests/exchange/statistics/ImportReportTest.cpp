@@ -149,6 +149,87 @@ TEST(ImportReport, TheReportsPrintTheirHeadingsAndRowNamesWhole)
     }
 }
 
+// An error longer than its column wraps within it and its row grows, in both reports: every word of it is on the
+// page (as the preview and the printer replay it, and in the PDF), no line of it crosses the column's frame, and
+// the row after it starts below its last line.
+TEST(ImportReport, ALongErrorWrapsWithinItsColumnAndItsRowGrows)
+{
+    TDefaults defaults;
+    TDefaults *previous = Defaults.Replace(&defaults);
+    const auto restore = qScopeGuard([previous] { Defaults.Replace(previous); });
+    Defaults->ExamLabel = "Examination";
+    Defaults->BankLabel = "Bank";
+    Defaults->QuestionLabel = "Question";
+    Defaults->CorrectLabel = "Correct Answer";
+    const QString error = "Multiple choice examination question not in End of year written examination paper of the "
+                          "second session, not imported";
+    const TDiscrepancyRow wrapped{
+        {"-", "", "", "", ""}, {"7", "Cardiology", "107", "Single Correct Answer", ""}, error};
+    const TDiscrepancyRow after{{"8", "Cardiology", "108", "Single Correct Answer", "B"},
+                                {"8", "Cardiology", "108", "Single Correct Answer", "B"},
+                                "OK"};
+    TReportSystem discrepancies, defined;
+    SetUpImportReport(discrepancies, {wrapped, after}, "/tmp/finals.exp");
+    SetUpDefinedImportReport(defined,
+                             {{"7", "B", "Cardiology", "107", "C", error}, {"8", "B", "Cardiology", "108", "B", "OK"}},
+                             "/tmp/finals.exp");
+    for (TReportSystem *report : {&discrepancies, &defined}) {
+        const std::string name = report == &discrepancies ? "discrepancies" : "defined";
+        SCOPED_TRACE(name);
+        report->Destination = rdFile;
+        auto document = report->Generate();
+        ASSERT_EQ(document->PageCount(), 1);
+        const std::vector<const TReportItem *> runs = document->TextRuns(0);
+        // The error's lines are the runs that start where its first word does.
+        const auto first = std::find_if(runs.begin(), runs.end(),
+                                        [](const TReportItem *r) { return r->Content.startsWith("Multiple"); });
+        ASSERT_NE(first, runs.end());
+        QStringList lines;
+        double lastTop = 0;
+        for (const TReportItem *r : runs)
+            if (std::abs(r->X - (*first)->X) < 1e-6 && r->Top >= (*first)->Top - 1e-9 && r->Content != "OK") {
+                lines << r->Content;
+                lastTop = std::max(lastTop, r->Top);
+            }
+        EXPECT_GE(lines.size(), 2) << "the error takes more than one line";
+        EXPECT_EQ(lines.join(' ').toStdString(), error.toStdString()) << "the whole error, in order";
+        EXPECT_FALSE(lines.join(' ').contains("...")) << "nothing is cut";
+        for (const TReportItem &item : document->Pages[0].Items)
+            if (item.Kind == TReportItem::Line && std::abs(item.X - item.X2) < 1e-9)
+                for (const TReportItem *r : runs) {
+                    const bool beside = r->Y > std::min(item.Y, item.Y2) && r->Y < std::max(item.Y, item.Y2);
+                    EXPECT_FALSE(beside && item.X > r->X + 1e-6 && item.X < r->X + r->Width - 1e-6)
+                        << r->Content.toStdString() << " is crossed by the box line at " << item.X;
+                }
+        // The next row starts below the error's last line.
+        const auto next =
+            std::find_if(runs.begin(), runs.end(), [](const TReportItem *r) { return r->Content == "108"; });
+        ASSERT_NE(next, runs.end());
+        EXPECT_GT((*next)->Top, lastTop + 1e-6);
+
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QString::fromStdString(name) + ".pdf");
+        RenderReportToPdf(*document, pdf, {});
+        const QString text = RunTool("pdftotext", {"-layout", pdf, "-"});
+        ASSERT_FALSE(text.isEmpty());
+        // pdftotext puts the error's lines among the other columns' text; its words come in order.
+        QStringList words;
+        for (const QString &line : text.split('\n'))
+            for (const QString &word : line.split(' ', Qt::SkipEmptyParts))
+                words << word;
+        const QStringList wanted = error.split(' ');
+        qsizetype at = words.indexOf(wanted.first());
+        ASSERT_GE(at, 0) << text.toStdString();
+        for (const QString &word : wanted) {
+            at = words.indexOf(word, at);
+            ASSERT_GE(at, 0) << word.toStdString() << " is missing from the PDF:\n" << text.toStdString();
+        }
+        if (const QString shots = qEnvironmentVariable("TH_APP_SHOTS"); !shots.isEmpty())
+            RenderReportPage(*document, 0, 90)
+                .save(QDir(shots).filePath(QString::fromStdString(name) + "-wrapped.png"));
+    }
+}
+
 TEST(ImportReport, TheDifferencesDialogShowsBothSidesAndTheExcludedTestQuestions)
 {
     TDefaults defaults;
