@@ -39,7 +39,12 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <future>
 #include <limits>
+#include <malloc.h>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -83,6 +88,8 @@ class TSteppedCopy
 public:
     explicit TSteppedCopy(const QTextDocument &source) : fSource(source), fCopy(std::make_unique<QTextDocument>())
     {
+        // Only written and thrown away: an undo step for every stretch would be held for nothing.
+        fCopy->setUndoRedoEnabled(false);
         fCopy->setDefaultFont(source.defaultFont());
         fCopy->setIndentWidth(source.indentWidth());
         fCopy->setDefaultTextOption(source.defaultTextOption());
@@ -171,24 +178,103 @@ struct TOvRichEditPreview::TPagingJob {
     std::atomic<bool> Cancelled{false};
     bool Started = false;          // the worker has been started
     std::atomic<bool> Done{false}; // the worker has finished: Bytes, Document and SaveError are set
-    std::thread Worker;
+    std::future<void> Finished;    // set when the worker has been given the job
 
     ~TPagingJob()
     {
         Cancelled = true;
-        if (Worker.joinable())
-            Worker.join();
+        if (Finished.valid())
+            Finished.wait();
     }
 };
 
 namespace
 {
 
+// The one thread that writes and reads the previews' files, kept while the program runs. A thread made for each
+// preview is given an allocation arena of its own, and the pages that each such arena keeps after its thread has
+// gone add up preview after preview.
+class TPreviewWorker
+{
+public:
+    static TPreviewWorker &Instance()
+    {
+        static TPreviewWorker worker;
+        return worker;
+    }
+
+    // Runs the work on the thread after what was given before; the future is set when it has run.
+    std::future<void> Run(std::function<void()> work)
+    {
+        std::packaged_task<void()> task(std::move(work));
+        std::future<void> done = task.get_future();
+        {
+            const std::lock_guard<std::mutex> lock(fMutex);
+            if (!fThread.joinable())
+                fThread = std::thread([this] { Loop(); });
+            fQueue.push_back(std::move(task));
+        }
+        fWake.notify_one();
+        return done;
+    }
+
+    TPreviewWorker(const TPreviewWorker &) = delete;
+    TPreviewWorker &operator=(const TPreviewWorker &) = delete;
+
+private:
+    TPreviewWorker() = default;
+    ~TPreviewWorker()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(fMutex);
+            fStop = true;
+        }
+        fWake.notify_one();
+        if (fThread.joinable())
+            fThread.join();
+    }
+
+    void Loop()
+    {
+        for (;;) {
+            std::packaged_task<void()> task;
+            {
+                std::unique_lock<std::mutex> lock(fMutex);
+                fWake.wait(lock, [this] { return fStop || !fQueue.empty(); });
+                if (fQueue.empty())
+                    return;
+                task = std::move(fQueue.front());
+                fQueue.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::mutex fMutex;
+    std::condition_variable fWake;
+    std::deque<std::packaged_task<void()>> fQueue;
+    bool fStop = false;
+    std::thread fThread;
+};
+
+} // namespace
+
+namespace
+{
+
 // The preview's document is only shown and printed: its pictures stay encoded until they are painted, sharing
 // the bytes of those the document it was written from holds.
+std::unique_ptr<TRichDocument> MakeShownDocument()
+{
+    // Nothing edits it: the undo steps of its reading and of its readying for the device would be held for nothing.
+    auto document = std::make_unique<TRichDocument>();
+    document->Document().setUndoRedoEnabled(false);
+    return document;
+}
+
 std::unique_ptr<TRichDocument> ReadDocument(const QByteArray &bytes, const QSet<QByteArray> *pictures = nullptr)
 {
-    auto document = std::make_unique<TRichDocument>();
+    std::unique_ptr<TRichDocument> document = MakeShownDocument();
     if (!bytes.isEmpty())
         document->LoadRtf(bytes, rtf::TRtfReadOptions{true, pictures});
     return document;
@@ -473,7 +559,7 @@ void TOvRichEditPreview::StartWorker(bool wait)
     }
     job->Started = true;
     QThread *interface = thread();
-    job->Worker = std::thread([this, job, interface] {
+    job->Finished = TPreviewWorker::Instance().Run([this, job, interface] {
         // Nothing may leave a thread's function: what fails is taken back to the window with the rest.
         try {
             if (job->Source) {
@@ -489,10 +575,13 @@ void TOvRichEditPreview::StartWorker(bool wait)
                     job->Bytes = TOvRichEdit::RtfWithPageSetup(*job->Source, job->PageWords);
                 }
                 const QSet<QByteArray> pictures = EncodedPictures(*job->Source);
-                // The copy is this job's alone and takes no events, so it may go here, before the file is read.
+                // The copy is this job's alone and takes no events, so it may go here, before the file is read;
+                // its pages go back to the system, as the document read next is made on this thread, whose
+                // allocations would not take them.
                 job->Source.reset();
+                malloc_trim(0);
                 if (saved && !job->Cancelled) {
-                    auto document = std::make_unique<TRichDocument>();
+                    std::unique_ptr<TRichDocument> document = MakeShownDocument();
                     if (document->LoadRtfFile(job->FileName, rtf::TRtfReadOptions{true, &pictures}))
                         job->Document = std::move(document);
                     else
@@ -567,7 +656,7 @@ void TOvRichEditPreview::TakePaging(bool wait)
     if (!job.Paged.Pager) {
         if (!wait && !job.Done)
             return; // the worker says when it has finished
-        job.Worker.join();
+        job.Finished.wait();
         if (!job.Document) {
             const QString reason = job.ReadError;
             fPaging.reset();

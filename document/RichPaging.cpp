@@ -452,10 +452,25 @@ TRichPager::TRichPager(QTextDocument &document, QPaintDevice *device, qreal widt
 }
 
 TRichPager::TRichPager(QTextDocument &document, QPaintDevice *device, qreal width, TStepped)
-    : fDoc(&document), fDevice(device), fLaidOut(false)
+    : fWidth(width), fDoc(&document), fDevice(device), fLaidOut(false)
 {
-    fParts.push_back({nullptr, &document, 0, 0});
     SetTextEnds(document);
+    fStarts = PartStarts(document);
+    if (!fStarts.empty()) {
+        if (AddPart(document, 0, width, false)) {
+            fSource = &document;
+            fNextPart = 1;
+            return;
+        }
+        DropParts();
+    }
+    StartSteppingInPlace(document);
+}
+
+void TRichPager::StartSteppingInPlace(QTextDocument &document)
+{
+    fDoc = &document;
+    fParts.push_back({nullptr, &document, 0, 0});
     // Left to itself the layout lays out in ever longer steps, up to a fifth of a million characters at once,
     // on a timer of its own: the pager takes the steps instead, each as long as it is given.
     class THold : public QObject
@@ -465,7 +480,7 @@ TRichPager::TRichPager(QTextDocument &document, QPaintDevice *device, qreal widt
     };
     fHold = std::make_unique<THold>();
     fDoc->documentLayout()->installEventFilter(fHold.get());
-    StartLayout(width);
+    StartLayout(fWidth);
 }
 
 void TRichPager::PrepareForDevice(QTextDocument &document, int dpi, qreal width)
@@ -478,7 +493,6 @@ void TRichPager::PrepareForDevice(QTextDocument &document, int dpi, qreal width)
     // reached goes on to the next stop, as word processors do.
     const qreal scale = dpi > 0 ? dpi / 96.0 : 1.0;
     const double tabDistance = tabstops::DefaultTabDistance(document), tabLimit = width / scale;
-    QTextCursor c(&document);
     for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
         QTextBlockFormat f = b.blockFormat();
         const qreal start = f.leftMargin() + f.textIndent();
@@ -492,74 +506,166 @@ void TRichPager::PrepareForDevice(QTextDocument &document, int dpi, qreal width)
         f.setTextIndent(f.textIndent() * scale);
         f.setTopMargin(f.topMargin() * scale);
         f.setBottomMargin(f.bottomMargin() * scale);
-        c.setPosition(b.position());
-        c.setBlockFormat(f);
+        // A cursor made on the block, not moved there: moving gives the block a text layout of its own, which a
+        // document that is paged in copies of its parts would hold for nothing.
+        QTextCursor(b).setBlockFormat(f);
     }
 }
 
-void TRichPager::StartLayout(qreal width)
+namespace
+{
+
+// Readies a document's layout for the device and the width; `first` is the layout whose pictures' handler it
+// shares (none: it takes one of its own). A copy of the pager's own (`own`) has no page size until then.
+void SetUpLayout(QTextDocument &doc, bool own, QPaintDevice *device, QAbstractTextDocumentLayout *first, qreal width)
 {
     // A ligature is one glyph for several letters; a PDF's text layer then holds a ligature character (or nothing)
     // where "fi" or "ff" was printed, and the word cannot be found or copied. Latin text needs no shaping, so it is
     // laid out letter by letter (scripts that need shaping keep it); every fragment takes this from the default.
-    QFont base = fDoc->defaultFont();
+    QFont base = doc.defaultFont();
     base.setStyleStrategy(QFont::StyleStrategy(base.styleStrategy() | QFont::PreferNoShaping));
-    fDoc->setDefaultFont(base);
+    doc.setDefaultFont(base);
     // A layout made for a document lays out at once what it can, before it knows its device and width: a copy of the
     // pager's own has none yet, and is given no page size until it has them.
-    if (fParts.back().Own)
-        fDoc->setPageSize(QSizeF(0, 0));
-    fDoc->documentLayout()->setPaintDevice(fDevice);
-    TPrintedPictures::Install(*fDoc->documentLayout(),
-                              fDoc == fParts.front().Doc ? nullptr : fParts.front().Doc->documentLayout());
-    fDoc->setTextWidth(std::max<qreal>(1, width));
+    if (own)
+        doc.setPageSize(QSizeF(0, 0));
+    doc.documentLayout()->setPaintDevice(device);
+    TPrintedPictures::Install(*doc.documentLayout(), first);
+    doc.setTextWidth(std::max<qreal>(1, width));
+}
+
+// A stepped pager holds this many of its parts laid out besides the first: those of the pages drawn last, so that
+// paging back and forth near a page lays nothing out again.
+constexpr size_t kHeldParts = 4;
+
+} // namespace
+
+void TRichPager::StartLayout(qreal width)
+{
+    SetUpLayout(*fDoc, fParts.back().Own != nullptr, fDevice,
+                fDoc == fParts.front().Doc ? nullptr : fParts.front().Doc->documentLayout(), width);
     fNextItem = fDoc->rootFrame()->begin();
 }
 
-void TRichPager::LayOut(qreal width)
+void TRichPager::LayOut(qreal width, bool prepare)
 {
-    PrepareForDevice(*fDoc, fDevice ? fDevice->logicalDpiX() : 96, width);
+    if (prepare)
+        PrepareForDevice(*fDoc, fDevice ? fDevice->logicalDpiX() : 96, width);
     StartLayout(width);
     fDoc->size(); // the whole layout, before positions are read
     tabstops::SkipReachedStops(*fDoc);
 }
 
-bool TRichPager::LayOutInParts(const QTextDocument &document, qreal width)
+bool TRichPager::AddPart(const QTextDocument &document, size_t index, qreal width, bool prepare)
 {
-    const std::vector<int> starts = PartStarts(document);
-    if (starts.empty())
-        return false;
     // Each part but the last runs on through the block that starts the next, so that where that block's top lies
     // below the part's own text places the next part.
-    qreal offset = 0;
-    for (size_t i = 0; i <= starts.size(); ++i) {
-        const int from = i == 0 ? 0 : starts[i - 1];
-        const bool last = i == starts.size();
-        const QTextBlock next = last ? QTextBlock() : document.findBlock(starts[i]);
-        const int through = last ? document.characterCount() - 1 : next.position() + next.length() - 1;
-        std::unique_ptr<QTextDocument> copy = CopyOfPart(document, from, through);
-        if (!copy) {
-            // Kept whole instead: every band and table of the parts made so far goes.
-            fBands.clear();
-            fTables.clear();
-            while (!fParts.empty())
-                fParts.pop_back();
-            fBreakPending = false;
-            fFurthest = 0;
+    const int from = index == 0 ? 0 : fStarts[index - 1];
+    const bool last = index == fStarts.size();
+    const QTextBlock next = last ? QTextBlock() : document.findBlock(fStarts[index]);
+    const int through = last ? document.characterCount() - 1 : next.position() + next.length() - 1;
+    std::unique_ptr<QTextDocument> copy = CopyOfPart(document, from, through);
+    if (!copy)
+        return false;
+    fParts.push_back({std::move(copy), nullptr, from, fPartOffset, through, int(fTables.size()), 0});
+    TPart &part = fParts.back();
+    part.Doc = fDoc = part.Own.get();
+    LayOut(width, prepare);
+    QAbstractTextDocumentLayout *layout = fDoc->documentLayout();
+    // The first part lies where one copy would; a later one has its first block where the part before has it.
+    if (index > 0)
+        part.Offset = fPartOffset -= layout->blockBoundingRect(fDoc->begin()).top();
+    BuildBands(last ? std::numeric_limits<int>::max() : fStarts[index] - from);
+    part.TableCount = int(fTables.size()) - part.TablesFrom;
+    if (!last)
+        fPartOffset += layout->blockBoundingRect(fDoc->findBlock(fStarts[index] - from)).top();
+    return true;
+}
+
+void TRichPager::DropParts()
+{
+    // Every band and table of the parts made so far goes, the tables' blocks before their documents.
+    fBands.clear();
+    fTables.clear();
+    fHeld.clear();
+    while (!fParts.empty())
+        fParts.pop_back();
+    fStarts.clear();
+    fNextPart = 0;
+    fPartOffset = 0;
+    fBreakPending = false;
+    fFurthest = 0;
+}
+
+bool TRichPager::LayOutInParts(const QTextDocument &document, qreal width)
+{
+    fStarts = PartStarts(document);
+    if (fStarts.empty())
+        return false;
+    for (size_t i = 0; i <= fStarts.size(); ++i)
+        if (!AddPart(document, i, width, true)) {
+            DropParts(); // kept whole instead
             return false;
         }
-        fParts.push_back({std::move(copy), nullptr, from, offset});
-        fParts.back().Doc = fDoc = fParts.back().Own.get();
-        LayOut(width);
-        QAbstractTextDocumentLayout *layout = fDoc->documentLayout();
-        // The first part lies where one copy would; a later one has its first block where the part before has it.
-        if (i > 0)
-            fParts.back().Offset = offset -= layout->blockBoundingRect(fDoc->begin()).top();
-        BuildBands(last ? std::numeric_limits<int>::max() : starts[i] - from);
-        if (!last)
-            offset += layout->blockBoundingRect(fDoc->findBlock(starts[i] - from)).top();
-    }
+    fStarts.clear();
     return true;
+}
+
+void TRichPager::HoldPart(size_t index) const
+{
+    if (!fSource || index == 0)
+        return;
+    if (const auto held = std::find(fHeld.begin(), fHeld.end(), index); held != fHeld.end()) {
+        fHeld.erase(held);
+        fHeld.push_back(index);
+        return;
+    }
+    TPart &part = fParts[index];
+    std::unique_ptr<QTextDocument> copy = CopyOfPart(*fSource, part.Base, part.Through);
+    if (!copy)
+        return; // it was copied once, so it copies again; drawn without it, should it not
+    // Laid out as it was the first time, its tab stops settled again: the same lines in the same places.
+    SetUpLayout(*copy, true, fDevice, fParts.front().Doc->documentLayout(), fWidth);
+    copy->size();
+    tabstops::SkipReachedStops(*copy);
+    QAbstractTextDocumentLayout &layout = *copy->documentLayout();
+    int table = part.TablesFrom;
+    for (QTextFrame *frame : copy->rootFrame()->childFrames()) {
+        QTextTable *t = qobject_cast<QTextTable *>(frame);
+        if (table >= part.TablesFrom + part.TableCount)
+            break;
+        if (!t || t->rows() == 0)
+            continue;
+        if (std::unique_ptr<TTablePaint> own = TTablePaint::Record(*t, layout))
+            fTables[size_t(table++)] = std::move(own);
+    }
+    part.Own = std::move(copy);
+    part.Doc = part.Own.get();
+    fHeld.push_back(index);
+}
+
+void TRichPager::LetGoParts(size_t keepFrom, size_t keepTo) const
+{
+    if (!fSource)
+        return;
+    for (size_t i = 0; i < fHeld.size() && fHeld.size() > kHeldParts;) {
+        const size_t index = fHeld[i];
+        if (index >= keepFrom && index <= keepTo) {
+            ++i;
+            continue;
+        }
+        TPart &part = fParts[index];
+        for (int t = part.TablesFrom; t < part.TablesFrom + part.TableCount; ++t)
+            fTables[size_t(t)].reset();
+        part.Doc = nullptr;
+        part.Own.reset();
+        fHeld.erase(fHeld.begin() + qsizetype(i));
+    }
+}
+
+int TRichPager::PartsLaidOut() const
+{
+    return int(std::count_if(fParts.begin(), fParts.end(), [](const TPart &part) { return part.Doc != nullptr; }));
 }
 
 void TRichPager::SetTextEnds(const QTextDocument &document)
@@ -577,6 +683,27 @@ bool TRichPager::LayOutSome(qint64 nanoseconds)
         return true;
     QElapsedTimer clock;
     clock.start();
+    if (fSource) {
+        // A part a step; those laid out before it are let go but for the few kept.
+        do {
+            if (!AddPart(*fSource, fNextPart, fWidth, false)) {
+                // Laid out whole instead, as a document without a place to cut.
+                QTextDocument &whole = const_cast<QTextDocument &>(*fSource);
+                DropParts();
+                fSource = nullptr;
+                StartSteppingInPlace(whole);
+                return LayOutSome(std::max<qint64>(0, nanoseconds - clock.nsecsElapsed()));
+            }
+            fHeld.push_back(fNextPart++);
+            LetGoParts(fParts.size() - 1, fParts.size() - 1);
+        } while (fNextPart <= fStarts.size() && clock.nsecsElapsed() < nanoseconds);
+        if (fNextPart > fStarts.size()) {
+            fLaidOut = true;
+            fDoc = fParts.front().Doc;
+            fBands.shrink_to_fit(); // a band a line of a long document: the room its growth left goes
+        }
+        return fLaidOut;
+    }
     QAbstractTextDocumentLayout *layout = fDoc->documentLayout();
     const int total = fDoc->characterCount();
     do {
@@ -760,8 +887,14 @@ void TRichPager::Render(QPainter &painter, const TPageFit &fit, const QPointF &t
     };
     const auto partOf = [&](int band) -> const TPart & { return fParts[size_t(fBands[size_t(band)].Part)]; };
     const auto tableFrame = [&](int band) {
-        return fTables[size_t(fBands[size_t(band)].Table)]->Frame().translated(0, partOf(band).Offset);
+        const TTablePaint *paint = fTables[size_t(fBands[size_t(band)].Table)].get();
+        return paint ? paint->Frame().translated(0, partOf(band).Offset) : QRectF();
     };
+    // The parts the page shows, laid out again where they were let go.
+    const size_t firstPart = size_t(fBands[size_t(fit.FirstBand)].Part);
+    const size_t lastPart = size_t(fBands[size_t(fit.LastBand - 1)].Part);
+    for (size_t p = firstPart; p <= lastPart; ++p)
+        HoldPart(p);
     for (int i = fit.FirstBand; i < fit.LastBand;) {
         const int table = fBands[size_t(i)].Table, partIndex = fBands[size_t(i)].Part;
         int j = i + 1;
@@ -769,6 +902,10 @@ void TRichPager::Render(QPainter &painter, const TPageFit &fit, const QPointF &t
                (fBands[size_t(j)].Table == table || (table < 0 && fBands[size_t(j)].Table < 0)))
             ++j;
         const TPart &part = fParts[size_t(partIndex)];
+        if (!part.Doc) {
+            i = j;
+            continue;
+        }
         QAbstractTextDocumentLayout *layout = part.Doc->documentLayout();
         qreal from = (i == fit.FirstBand ? top : fBands[size_t(i)].Top) + 0.5;
         qreal to = (j == fit.LastBand ? top + height : fBands[size_t(j - 1)].Bottom) - 0.5;
@@ -777,7 +914,7 @@ void TRichPager::Render(QPainter &painter, const TPageFit &fit, const QPointF &t
             painter.save();
             painter.translate(0, part.Offset);
         }
-        if (table >= 0) {
+        if (table >= 0 && fTables[size_t(table)]) {
             const QRectF root = layout->frameBoundingRect(part.Doc->rootFrame());
             fTables[size_t(table)]->Draw(painter, fBands[size_t(i)].Row, fBands[size_t(j - 1)].Row + 1,
                                          clipOf(from, to, part.Offset) & root);
@@ -798,6 +935,7 @@ void TRichPager::Render(QPainter &painter, const TPageFit &fit, const QPointF &t
         i = j;
     }
     painter.restore();
+    LetGoParts(firstPart, lastPart);
 }
 
 QList<TPageFit> TRichPager::Paginate(qreal pageHeight, bool stripSpaces) const
@@ -827,5 +965,5 @@ bool TRichPager::PaginateSoFar(QList<TPageFit> &pages, qreal pageHeight, bool st
 
 qreal TRichPager::DefaultLineHeight() const
 {
-    return QFontMetricsF(fDoc->defaultFont(), fDevice).height();
+    return QFontMetricsF(fParts.empty() ? fDoc->defaultFont() : fParts.front().Doc->defaultFont(), fDevice).height();
 }

@@ -186,7 +186,10 @@ public:
     };
     TRichPager(QTextDocument &document, QPaintDevice *device, qreal width, TInPlace);
     // The same on a document made ready with PrepareForDevice, laid out a stretch at a time by LayOutSome, so
-    // that a long document can be paged between the events of a window.
+    // that a long document can be paged between the events of a window. A long one is laid out in parts as a copy
+    // is, one part a step, and only the first part and the few drawn last stay laid out: a part is laid out again
+    // from the document when a page of it is drawn, so the layout of a long document is never held whole. The
+    // document must outlive the pager and not change meanwhile.
     struct TStepped {
     };
     TRichPager(QTextDocument &document, QPaintDevice *device, qreal width, TStepped);
@@ -201,8 +204,9 @@ public:
 
     // The document laid out (the first part of a copy in parts).
     const QTextDocument &Document() const { return *fParts.front().Doc; }
-    // How many documents of their own the text is laid out in.
+    // How many documents of their own the text is laid out in, and how many of them are laid out now.
     int PartCount() const { return int(fParts.size()); }
+    int PartsLaidOut() const;
     // The position the text runs to: the whole text, or with stripSpaces without trailing characters of code
     // 32 or below.
     int TextEnd(bool stripSpaces) const;
@@ -235,17 +239,28 @@ private:
     // A stretch of the text laid out in a document: its first position in the whole text, and where its top lies
     // in the layout of the whole (band positions and heights are the whole's).
     struct TPart {
-        std::unique_ptr<QTextDocument> Own; // a copy; null: the caller's document
+        std::unique_ptr<QTextDocument> Own; // a copy; null: the caller's document (or, let go, none)
         QTextDocument *Doc = nullptr;
         int Base = 0;
         qreal Offset = 0;
+        int Through = 0;                    // the copy runs to this position of the whole
+        int TablesFrom = 0, TableCount = 0; // its tables drawn by their own painters, in fTables
     };
 
-    std::vector<TPart> fParts;
+    // Parts let go and laid out again from fSource when drawn (a stepped pager's parts); the parts laid out now
+    // after the first, the one drawn last at the end.
+    const QTextDocument *fSource = nullptr;
+    qreal fWidth = 0;
+    mutable std::vector<TPart> fParts;
+    mutable std::vector<size_t> fHeld;
     QTextDocument *fDoc; // the part being laid out
     QPaintDevice *fDevice;
     std::vector<TBand> fBands;
-    std::vector<std::unique_ptr<TTablePaint>> fTables;
+    mutable std::vector<std::unique_ptr<TTablePaint>> fTables;
+    // A stepped pager's parts: where each after the first starts, the next to lay out, where it lies.
+    std::vector<int> fStarts;
+    size_t fNextPart = 0;
+    qreal fPartOffset = 0;
     // How far bands are built: the next item of the root frame, a page break it still owes, the furthest start.
     QTextFrame::iterator fNextItem;
     bool fBreakPending = false;
@@ -258,8 +273,19 @@ private:
     void SetTextEnds(const QTextDocument &document);
     // Lays out a long document in parts; false (nothing kept) when it is short or has no place to cut.
     bool LayOutInParts(const QTextDocument &document, qreal width);
-    void LayOut(qreal width);
+    // Copies part `index` of the text (the parts start at fStarts after the first), lays it out and builds its
+    // bands; false when it cannot be copied character for character.
+    bool AddPart(const QTextDocument &document, size_t index, qreal width, bool prepare);
+    // Throws away what the parts laid out so far made, to lay the document out whole.
+    void DropParts();
+    // A short stepped document, or one that cannot be cut: laid out in place, a stretch at a time.
+    void StartSteppingInPlace(QTextDocument &document);
+    void LayOut(qreal width, bool prepare = true);
     void StartLayout(qreal width);
+    // Part `index` laid out again when it was let go, and held as drawn last; then the parts beyond the few kept
+    // let go, but for those of [keepFrom, keepTo].
+    void HoldPart(size_t index) const;
+    void LetGoParts(size_t keepFrom, size_t keepTo) const;
     // Bands of the root frame's items that end before `upTo`.
     void BuildBands(int upTo);
     int BandAt(int position) const;

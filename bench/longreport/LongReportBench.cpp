@@ -8,14 +8,15 @@
 //     (TOLLHAVEN_BENCH_PROFILE set prints every block's);
 //   - RtfAgainstPdf, at 12 and 110 questions (about 50 and 500 pages; --page_sizes=): the report saved as RTF
 //     with paper and margins, set against the same report paged and drawn into a PDF file at 1200 dpi;
-//   - Preview, at the same sizes: the preview window of the report, the time until its first page is drawn
-//     and until every page is known;
+//   - Preview, at the same sizes: the preview window of the report, the time until its first page is drawn,
+//     until every page is known, and then to draw a page three quarters through it and the page after that;
 //   - Memory, at 500 questions (--memory_sizes=): the whole process's peak resident memory, per question, with
 //     the report held, while the preview shows every page of it, while the preview prints it (to a PDF printer)
 //     and while the report is saved as RTF with its margins, each step's peak on its own;
 //   - PdfSize, at 130 questions (--pdf_sizes=): the size of the report's PDF file set against the PDF that
 //     LibreOffice makes of the same RTF (when soffice is installed), the pictures in each.
-// --dump=DIR writes the RTF and the PDF of the first output size there, so two builds can be compared byte for byte;
+// --dump=DIR writes the RTF and the PDF of the first output size there, and the preview of the last printed to
+// a PDF file, so two builds can be compared byte for byte;
 // --screenshot=FILE saves the preview of the last output size as it first shows, and runs no benchmark.
 #include "bankui/QuestionPrint.h"
 #include "bench/common/BenchDatabases.h"
@@ -307,7 +308,7 @@ void BM_Preview(benchmark::State &state)
 {
     const int questions = int(state.range(0));
     auto report = BuildReport(questions);
-    double first = 0, all = 0, stall = 0;
+    double first = 0, all = 0, stall = 0, far = 0, next = 0;
     int pages = 0;
     for (auto _ : state) {
         QElapsedTimer t;
@@ -322,23 +323,52 @@ void BM_Preview(benchmark::State &state)
         all += WaitFor(
             t, [&] { return preview.PagingDone(); }, &stall);
         pages = preview.PageCount();
+        // A page far from those drawn so far, then the one after it: what paging through a long report waits for.
+        t.restart();
+        benchmark::DoNotOptimize(preview.RenderPage(pages * 3 / 4, 96));
+        far += t.nsecsElapsed() / 1e6;
+        t.restart();
+        benchmark::DoNotOptimize(preview.RenderPage(pages * 3 / 4 + 1, 96));
+        next += t.nsecsElapsed() / 1e6;
         preview.done(0);
     }
     const double n = double(state.iterations());
     state.counters["pages"] = pages;
     state.counters["first_page_ms"] = first / n;
     state.counters["all_pages_ms"] = all / n;
+    state.counters["far_page_ms"] = far / n;
+    state.counters["next_page_ms"] = next / n;
     // Goal: the first page in under a second at any length, the window answering while the rest is paged.
     state.counters["longest_stall_ms"] = stall;
 }
 
-// The process's peak resident memory while `step` runs, from a trimmed heap.
-template <typename F> double PeakWhile(F step)
+// The preview's pages printed on A4 to a PDF printer.
+void PrintToPdf(const TOvRichEditPreview &preview, const QString &file)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    TPrinterTarget target(&printer);
+    preview.PrintTo(target, 0, -1, printer.pageLayout().fullRect(QPageLayout::Inch).size());
+    target.End();
+}
+
+// The process's peak resident memory while `step` runs, from a trimmed heap. TOLLHAVEN_BENCH_PROFILE set prints
+// each step's peak, what is resident and the heap in use at its start and its end.
+template <typename F> double PeakWhile(const char *name, F step)
 {
     malloc_trim(0);
     ResetPeakResident();
+    const size_t resident = ResidentBytes("VmRSS:"), heap = HeapInUse();
     step();
-    return double(ResidentBytes("VmHWM:"));
+    const double peak = double(ResidentBytes("VmHWM:"));
+    if (qEnvironmentVariableIsSet("TOLLHAVEN_BENCH_PROFILE"))
+        std::cerr << name << ": peak " << int(peak / 1048576) << " MB; resident " << resident / 1048576 << " -> "
+                  << ResidentBytes("VmRSS:") / 1048576 << " MB, heap " << heap / 1048576 << " -> "
+                  << HeapInUse() / 1048576 << " MB (resident anonymous " << ProcStatusKb("RssAnon:") / 1024
+                  << " MB, of files " << ProcStatusKb("RssFile:") / 1024 << " MB)\n";
+    return peak;
 }
 
 void BM_Memory(benchmark::State &state)
@@ -353,7 +383,7 @@ void BM_Memory(benchmark::State &state)
     for (auto _ : state) {
         // The window open until every page is known, its first page drawn, then printed while it is open.
         auto window = std::make_unique<TOvRichEditPreview>();
-        preview.push_back(PeakWhile([&] {
+        preview.push_back(PeakWhile("preview", [&] {
             window->SetRichEdit(report.get());
             QElapsedTimer t;
             t.start();
@@ -364,18 +394,12 @@ void BM_Memory(benchmark::State &state)
             WaitFor(t, [&] { return window->PagingDone(); });
             pages = window->PageCount();
         }));
-        print.push_back(PeakWhile([&] {
-            QPrinter printer(QPrinter::HighResolution);
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(gDir->filePath(QStringLiteral("printed.pdf")));
-            printer.setPageSize(QPageSize(QPageSize::A4));
-            TPrinterTarget target(&printer);
-            window->PrintTo(target, 0, -1, printer.pageLayout().fullRect(QPageLayout::Inch).size());
-            target.End();
-        }));
+        print.push_back(
+            PeakWhile("print", [&] { PrintToPdf(*window, gDir->filePath(QStringLiteral("printed.pdf"))); }));
         window->done(0);
         window.reset();
-        rtf.push_back(PeakWhile([&] { report->SaveWithMargins(gDir->filePath(QStringLiteral("saved.rtf")), false); }));
+        rtf.push_back(
+            PeakWhile("rtf", [&] { report->SaveWithMargins(gDir->filePath(QStringLiteral("saved.rtf")), false); }));
     }
     const auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
@@ -554,6 +578,17 @@ int main(int argc, char **argv)
         QDir().mkpath(dump);
         report->SaveWithMargins(QDir(dump).filePath(QStringLiteral("report.rtf")), false);
         std::cout << "pages " << WritePdf(*report, QDir(dump).filePath(QStringLiteral("report.pdf"))) << '\n';
+        // And the preview of the last output size, printed.
+        auto longer = BuildReport(PageSizes.back());
+        TOvRichEditPreview preview;
+        preview.SetRichEdit(longer.get());
+        preview.show();
+        QElapsedTimer t;
+        t.start();
+        WaitFor(t, [&] { return preview.PagingDone(); });
+        PrintToPdf(preview, QDir(dump).filePath(QStringLiteral("preview.pdf")));
+        std::cout << "preview pages " << preview.PageCount() << '\n';
+        preview.done(0);
     }
     if (!shot.isEmpty()) {
         // The preview's window with its first page, taken while the rest of the report is still being paged.

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -447,6 +448,28 @@ TEST(RichPagingTest, TablesPaintedFromTheirCellsLookAsTheLayoutDrawsThem)
     }
 }
 
+// A document read twice from its RTF at 300 dpi, 6.5 by 3 inches a page: one copy laid out at once in place and
+// paged, the other readied for the device and paged a stretch at a time.
+struct TSteppedAgainstWhole {
+    static constexpr int kDpi = 300;
+    explicit TSteppedAgainstWhole(const QByteArray &rtf)
+    {
+        whole.LoadRtf(rtf);
+        stepped.LoadRtf(rtf);
+        all = std::make_unique<TRichPager>(whole.Document(), const_cast<QImage *>(&device), width,
+                                           TRichPager::TInPlace{});
+        expected = all->Paginate(height, true);
+        TRichPager::PrepareForDevice(stepped.Document(), kDpi, width);
+        steps = std::make_unique<TRichPager>(stepped.Document(), const_cast<QImage *>(&device), width,
+                                             TRichPager::TStepped{});
+    }
+    const QImage device = MakeLayoutDevice(kDpi);
+    const qreal width = 6.5 * kDpi, height = 3 * kDpi;
+    TRichDocument whole, stepped;
+    std::unique_ptr<TRichPager> all, steps;
+    QList<TPageFit> expected;
+};
+
 // A document laid out a stretch at a time gives the pages and the page images of the document laid out at once:
 // tables, tab stops that the text reaches, explicit page breaks.
 TEST(RichPagingTest, SteppedLayoutGivesThePagesOfTheWholeLayout)
@@ -457,18 +480,12 @@ TEST(RichPagingTest, SteppedLayoutGivesThePagesOfTheWholeLayout)
         rtf += "\\pard\\tx1440\\tx2880 Label " + QByteArray::number(i) +
                " that runs past its stop\\tvalue\\tmore\\par\r\n" + (i % 53 == 52 ? "\\page\r\n" : "");
     rtf += "}\r\n";
-    TRichDocument whole, stepped;
-    whole.LoadRtf(rtf);
-    stepped.LoadRtf(rtf);
-    const int dpi = 300;
-    const QImage device = MakeLayoutDevice(dpi);
-    const qreal width = 6.5 * dpi, height = 3 * dpi;
-    TRichPager all(whole.Document(), const_cast<QImage *>(&device), width, TRichPager::TInPlace{});
-    const QList<TPageFit> expected = all.Paginate(height, true);
+    const TSteppedAgainstWhole paged(rtf);
+    const QList<TPageFit> &expected = paged.expected;
+    const qreal width = paged.width, height = paged.height;
+    TRichPager &all = *paged.all, &steps = *paged.steps;
     ASSERT_GE(expected.size(), 10);
 
-    TRichPager::PrepareForDevice(stepped.Document(), dpi, width);
-    TRichPager steps(stepped.Document(), const_cast<QImage *>(&device), width, TRichPager::TStepped{});
     QList<TPageFit> pages;
     int rounds = 0;
     for (bool done = false; !done; ++rounds) {
@@ -595,6 +612,79 @@ TEST(RichPagingTest, ALongCopyLaidOutInPartsGivesThePagesOfOneLayout)
     const QStringList text = printtest::PdfPages(file);
     EXPECT_GE(text.size(), 10);
     EXPECT_EQ(text, printtest::PdfPages(reference));
+}
+
+// A long document paged a part at a time keeps only a few parts laid out and never lays out the document itself,
+// yet gives the pages and page images of the document laid out at once, whichever page is drawn first and however
+// often: tables, tab stops the text reaches and page breaks in every part.
+TEST(RichPagingTest, ASteppedLongDocumentKeepsFewPartsLaidOutAndGivesThePagesOfTheWholeLayout)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 ";
+    const QByteArray thin =
+        "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
+    for (int t = 0; t < 120; ++t) {
+        const QByteArray n = QByteArray::number(t);
+        rtf += "\\pard Table " + n + " follows.\\par\r\n";
+        for (int r = 0; r < 4; ++r)
+            rtf += "\\trowd\\trgaph108" + thin + "\\cellx1440" + thin + "\\cellx5760\\pard\\intbl Row " + n + "." +
+                   QByteArray::number(r) + "\\cell Finding" +
+                   (r == 1 ? " with words enough to wrap onto a second line" : "") + "\\cell\\row\r\n";
+        for (int i = 0; i < 25; ++i)
+            rtf += "\\pard\\tx1440\\tx2880 Label " + n + "." + QByteArray::number(i) +
+                   " that runs past its stop\\tvalue\\tmore\\par\r\n";
+        if (t % 6 == 5)
+            rtf += "\\page\r\n";
+    }
+    rtf += "}\r\n";
+    const TSteppedAgainstWhole paged(rtf);
+    const QList<TPageFit> &expected = paged.expected;
+    const qreal width = paged.width, height = paged.height;
+    TRichPager &steps = *paged.steps;
+    QList<TPageFit> pages;
+    int mostLaidOut = 0;
+    for (bool done = false; !done;) {
+        done = steps.LayOutSome(1);
+        steps.PaginateSoFar(pages, height, true);
+        mostLaidOut = std::max(mostLaidOut, steps.PartsLaidOut());
+    }
+    ASSERT_GE(steps.PartCount(), 4);
+    EXPECT_LE(mostLaidOut, 5) << "the first part and four more";
+    int linesOfTheDocument = 0;
+    for (QTextBlock b = paged.stepped.Document().begin(); b.isValid(); b = b.next())
+        linesOfTheDocument += b.layout()->lineCount();
+    EXPECT_EQ(linesOfTheDocument, 0);
+    ASSERT_GE(expected.size(), 20);
+    ASSERT_EQ(pages.size(), expected.size());
+    const QSize size(static_cast<int>(width), static_cast<int>(height));
+    // From the last page back to the first, then two far apart again, each part laid out anew when drawn.
+    QList<qsizetype> order;
+    for (qsizetype i = pages.size() - 1; i >= 0; --i)
+        order.append(i);
+    order.append({pages.size() - 2, 1});
+    for (const qsizetype i : order) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pages[i].Start, expected[i].Start);
+        EXPECT_EQ(pages[i].End, expected[i].End);
+        EXPECT_DOUBLE_EQ(pages[i].Height, expected[i].Height);
+        // A table's edges drawn a part's offset down may take one level more or less of grey where they overlap.
+        const QImage mine = DrawPage(steps, pages[i], size, 0, width, true);
+        const QImage reference = DrawPage(*paged.all, expected[i], size, 0, width, true);
+        int differ = 0;
+        for (int y = 0; y < size.height(); ++y) {
+            const auto *a = reinterpret_cast<const QRgb *>(mine.constScanLine(y));
+            const auto *b = reinterpret_cast<const QRgb *>(reference.constScanLine(y));
+            if (std::equal(a, a + size.width(), b))
+                continue;
+            for (int x = 0; x < size.width(); ++x)
+                differ += Apart(a[x], b[x]) > 1;
+        }
+        EXPECT_EQ(differ, 0);
+        if (differ > 0) {
+            printtest::KeepImage(mine, QStringLiteral("stepped-parts-%1.png").arg(i + 1));
+            printtest::KeepImage(reference, QStringLiteral("stepped-whole-%1.png").arg(i + 1));
+        }
+        EXPECT_LE(steps.PartsLaidOut(), 5);
+    }
 }
 
 TEST(RichPagingTest, ImageTargetGivesWhitePagesAtItsResolution)
