@@ -18,15 +18,14 @@ TQuestionExportResult RunQuestionExport(const QList<TDisplayQuestion *> &entries
     // Every lock stays in the list until the closing step has run.
     TLocks locks(MainConnection(), q, userName, QStringLiteral("qn"));
     request.LocksHeld = true;
+    QList<TDisplayQuestion *> held;
     for (int i = 0; i < entries.size() && !result.Stopped; ++i) {
         TDisplayQuestion *entry = entries[i];
         if (flow.CheckingText)
             status(flow.CheckingText(i, *entry));
         TLock *lock = locks.AddLock(entry->LockObject(), 0);
         if (lock->Obtain()) {
-            if (flow.Take)
-                flow.Take(*entry, request);
-            request.QuestionList.push_back(entry);
+            held << entry;
             continue;
         }
         TPromptQuestion refused;
@@ -43,6 +42,16 @@ TQuestionExportResult RunQuestionExport(const QList<TDisplayQuestion *> &entries
         }
     }
     status(QString());
+    if (!result.Stopped && !held.isEmpty()) {
+        // Every question held is read after its lock, all of them together.
+        if (flow.Load)
+            flow.Load(held);
+        for (TDisplayQuestion *entry : held) {
+            if (flow.Take)
+                flow.Take(*entry, request);
+            request.QuestionList.push_back(entry);
+        }
+    }
     if (!result.Stopped && !request.QuestionList.empty()) {
         if (!request.AllowQTI && request.QuestionList.size() > 1 && !flow.OpenMixed) {
             prompts.Tell(flow.MixedText, TPromptKind::Warning);

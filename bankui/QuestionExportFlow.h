@@ -3,8 +3,9 @@
 // and the selected-questions dialog do: each entry is locked in turn, and one that another user edits ends the
 // export, or with more entries the user chooses whether to go on with the rest; the ones held go to the window
 // unless they cannot all go to QTI together; after the window's OK the caller's closing step runs with the
-// locks still held. Every lock is released at the end, however the export ends. The callers differ in their
-// texts, in how an entry is taken in and in the closing step.
+// locks still held. The entries held are read once all their locks are taken. Every lock is released at the end,
+// however the export ends. The callers differ in their texts, in how an entry is read and taken in and in the
+// closing step.
 #include "bankui/HigherWindows.h"
 #include "model/Prompts.h"
 
@@ -28,7 +29,10 @@ struct TQuestionExportFlow {
     // Such an export still opens the window, which offers the outputs that take every style and says why QTI
     // does not.
     bool OpenMixed = false;
-    // Takes a locked entry into the request: loads it as the window needs it and narrows what the request allows.
+    // Reads the locked entries as the window needs them, once every lock is held: a statement per table for all of
+    // them, not a read of each.
+    std::function<void(const QList<TDisplayQuestion *> &held)> Load;
+    // Takes a locked entry, as read, into the request: narrows what the request allows.
     std::function<void(TDisplayQuestion &entry, TQuestionExportRequest &request)> Take;
     // After the window's OK, while every question is still locked.
     std::function<void(const TQuestionExportOutcome &outcome, TQuestionExportRequest &request)> Exported;

@@ -10,6 +10,7 @@
 #include "model/EMQuestion.h"
 #include "model/Item.h"
 #include "model/Question.h"
+#include "model/QuestionStore.h"
 #include "model/QuestionStyleFactory.h"
 #include "shell/DialogService.h"
 #include "shell/MainFormIntf.h"
@@ -24,7 +25,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -175,16 +179,29 @@ bool TQuestionPrint::PrintLinkedQuestions(const TQuestion &question, TOvRichEdit
     if (!PrintKind(options.OutputDevice) && !(options.OutputDevice == sodExcel && lists))
         return true;
     const TStringList linked = const_cast<TQuestion &>(question).Linked();
+    // The linked questions are read in blocks, a statement per table for each block, and only a block's are held
+    // at a time however long the report.
+    constexpr int block = 50;
+    std::map<int, std::unique_ptr<TQuestion>> read;
     for (int i = 0; i < linked.Count(); ++i) {
         const int number = StrToInt(linked[i]);
         if (progress && !progress(i, linked.Count(), number))
             return false;
-        TQuestion other;
-        other.SetBankName(question.BankName());
-        other.SetVersion(question.Version());
-        other.SetNumber(number);
+        if (i % block == 0) {
+            read.clear();
+            std::vector<TQuestion *> each;
+            for (int k = i; k < std::min(i + block, int(linked.Count())); ++k) {
+                auto &other = read[StrToInt(linked[k])];
+                if (other)
+                    continue;
+                other = std::make_unique<TQuestion>(question.BankName(), question.Version(), StrToInt(linked[k]));
+                each.push_back(other.get());
+            }
+            TQuestionStore::LoadEach(each, llAll);
+        }
         // A link to a question that is no longer in the bank has nothing to print.
-        if (!other.PartialLoadFromDatabase(llAll))
+        TQuestion &other = *read.at(number);
+        if (!other.IsLoaded())
             continue;
         if (PrintKind(options.OutputDevice)) {
             if (options.ExamQnNewPage) {

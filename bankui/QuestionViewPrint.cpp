@@ -16,6 +16,7 @@
 #include "model/DisplayQuestion.h"
 #include "model/Item.h"
 #include "model/Question.h"
+#include "model/QuestionStore.h"
 #include "model/QuestionStyleFactory.h"
 #include "shell/MainFormIntf.h"
 #include "shell/QtPrompts.h"
@@ -245,12 +246,17 @@ void TQuestionViewPrint::ExportQuestions()
     };
     flow.EditedText = QStringLiteral(", it is being edited by another user. ");
     flow.MixedText = QStringLiteral("OSCE style ") + q + QStringLiteral("s must be exported separately.");
-    flow.Take = [](TDisplayQuestion &entry, TQuestionExportRequest &into) {
-        auto row = TQuestionCommands::QuestionRow(entry.BankName(), entry.Number());
-        if (!row->IsEmpty()) {
-            entry.LoadFromFile(row.get());
-            entry.SetTable(nullptr);
+    // The current versions read again whole, as stored now: the list holds only its columns. A question no longer
+    // there stays as listed.
+    flow.Load = [](const QList<TDisplayQuestion *> &held) {
+        std::vector<TQuestion *> current;
+        for (TDisplayQuestion *entry : held) {
+            entry->SetVersion(-1);
+            current.push_back(entry);
         }
+        TQuestionStore::LoadEach(current, llAll);
+    };
+    flow.Take = [](TDisplayQuestion &entry, TQuestionExportRequest &into) {
         const TQuestionStyle style = entry.Style();
         into.AllowQTI = into.AllowQTI && QuestionStyleTraits(style).QTI;
         into.AllowOSCE = into.AllowOSCE && (style == qsEssay || style == qsShortEssay || style == qsOSCE);

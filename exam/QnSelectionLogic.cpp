@@ -19,6 +19,7 @@
 #include "model/DisplayQuestion.h"
 #include "model/Item.h"
 #include "model/LoadLevels.h"
+#include "model/QuestionStore.h"
 #include "model/QuestionStyleFactory.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamItem.h"
@@ -29,6 +30,7 @@
 #include "util/SysUtils.h"
 
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -39,11 +41,25 @@ void Tell(const std::function<void(const QString &)> &status, const QString &tex
         status(text);
 }
 
-// The entry as a whole question: read in full when the list holds less of it.
-void LoadFully(TDisplayQuestion &entry)
+// The entries as whole questions: those the list holds less of are read in full, a statement per table for all
+// of them, and their choice of items marked on what was read, as the read of one entry marks it.
+void LoadFully(const QList<TDisplayQuestion *> &entries)
 {
-    if (entry.LoadedLevel() < llAll)
-        entry.PartialLoadFromDatabase(llAll);
+    std::vector<TQuestion *> partial;
+    for (TDisplayQuestion *entry : entries)
+        if (entry && entry->LoadedLevel() < llAll)
+            partial.push_back(entry);
+    TQuestionStore::LoadEach(partial, llAll);
+    for (TQuestion *entry : partial)
+        entry->ApplySelectedItems(false);
+}
+
+QList<TDisplayQuestion *> Entries(const TDisplayQuestionList &list)
+{
+    QList<TDisplayQuestion *> entries;
+    for (int i = 0; i < list.Count(); ++i)
+        entries << list.Items(i);
+    return entries;
 }
 
 } // namespace
@@ -142,6 +158,12 @@ int TQnSelectionLogic::PlaceInExam(TExam &exam, const TBank &bank, const std::fu
         TExamWrite write(store.Db(), exam.ExamNo());
         int position = store.NextPosition(exam.ExamNo());
         auto rows = store.QuestionTable(exam.ExamNo());
+        // The current versions the list holds in part are read in sets as the walk comes to them.
+        TQuestionSets sets(llAll);
+        for (int i = 0; i < Count(); ++i)
+            if (const TDisplayQuestion *entry = fQuestions->Items(i);
+                entry->LoadedLevel() < llAll && entry->Version() == -1)
+                sets.Add(bank.FileName(), entry->Number());
         for (int i = 0; i < Count(); ++i) {
             Tell(status, fQuestions->Progress(i, QStringLiteral("Saving")));
             TDisplayQuestion *entry = fQuestions->Items(i);
@@ -152,7 +174,8 @@ int TQnSelectionLogic::PlaceInExam(TExam &exam, const TBank &bank, const std::fu
                 continue;
             TQuestion copy;
             copy.Assign(entry);
-            if (copy.LoadedLevel() < llAll)
+            if (copy.LoadedLevel() < llAll &&
+                !(entry->Version() == -1 && sets.Load(copy, bank.FileName(), entry->Number(), llAll)))
                 copy.PartialLoadFromDatabase(bank.FileName(), entry->Number(), llAll, entry->Version());
             copy.ApplySelectedItems(false);
             qn.AssignBankQn(position, bank.FileName(), &copy);
@@ -192,9 +215,9 @@ TPrintOutcome TQnSelectionLogic::Print(TBank *bank, const TReportOptions &chosen
                                                 : QStringLiteral("Exporting");
     {
         // The wait cursor is the window's.
+        LoadFully(Entries(*fQuestions));
         for (int i = 0; i < Count(); ++i) {
             TDisplayQuestion *entry = fQuestions->Items(i);
-            LoadFully(*entry);
             Tell(status, fQuestions->Progress(i, verb));
             // The report is made from a copy, so the bank's default scores never reach the list's question.
             TQuestion copy;
@@ -287,8 +310,8 @@ bool TQnSelectionLogic::Export(IPrompts &prompts, QWidget *owner, TBank *bank, T
                 QStringLiteral("%s is %s %s, which QTI has no form for."),
                 {q + QLatin1Char(' ') + entry.Name(), WithIndefiniteArticle(QuestionStyleNames[entry.Style()]), q});
         into.AllowQTI = into.AllowQTI && QuestionStyleTraits(entry.Style()).QTI;
-        LoadFully(entry);
     };
+    flow.Load = [](const QList<TDisplayQuestion *> &held) { LoadFully(held); };
     flow.Exported = [&](const TQuestionExportOutcome &outcome, TQuestionExportRequest &done) {
         if (outcome.QTIPackage && outcome.LockQuestions)
             MarkLockedForExport(done.QuestionList, user);

@@ -13,6 +13,7 @@
 #include "model/Category.h"
 #include "model/Item.h"
 #include "model/LoadLevels.h"
+#include "model/QuestionStore.h"
 #include "model/exam/Exam.h"
 #include "shell/DialogService.h"
 #include "shell/FormBuilder.h"
@@ -877,6 +878,12 @@ TSelectedQuestions SelectBankQuestions(TBank &bank, TExam *exam, TUser *user, QW
     out.Questions->SetExamStyle(found.ExamStyle());
     out.SelectedCount = select.SelectedCount();
     out.BankName = found.BankName();
+    // The chosen current versions the list holds in part are read in sets as the walk comes to them.
+    TQuestionSets sets(llAll);
+    for (int i = 0; i < found.Count(); ++i)
+        if (TDisplayQuestion *q = found.Items(i); q && q->ExamStatus() == estSelected && q->Version() == -1 &&
+                                                  (!q->Text(Defaults->Language) || q->LoadedLevel() < llAll))
+            sets.Add(q->BankName(), q->Number());
     for (int i = 0; i < found.Count(); ++i) {
         TDisplayQuestion *q = found.Items(i);
         if (!q || q->ExamStatus() != estSelected)
@@ -888,7 +895,11 @@ TSelectedQuestions SelectBankQuestions(TBank &bank, TExam *exam, TUser *user, QW
             TSelectedItems chosen(true);
             for (int s = 0; s < taken->SelectedItems().Count(); ++s)
                 chosen.AddObject(taken->SelectedItems()[s], std::make_unique<TSelectedItem>());
-            if (!taken->PartialLoadFromDatabase(llAll))
+            // Marked with its choice of items as the read of the one question marks it.
+            const bool inSets = taken->Version() == -1 && sets.Load(*taken, taken->BankName(), taken->Number(), llAll);
+            if (inSets)
+                taken->ApplySelectedItems(false);
+            else if (!taken->PartialLoadFromDatabase(llAll))
                 continue;
             taken->SelectedItems().Clear();
             for (int s = 0; s < chosen.Count(); ++s)

@@ -10,6 +10,7 @@
 #include "model/Bank.h"
 #include "model/EMQuestion.h"
 #include "model/Question.h"
+#include "model/QuestionStore.h"
 #include "model/QuestionStyleFactory.h"
 #include "model/StyleVisitor.h"
 #include "model/exam/Exam.h"
@@ -114,9 +115,14 @@ void TExamExportDispatcher::Run(int examNo)
         working.Fill();
         QString previous;
         TCustomBank bank;
+        // The bank questions are read in sets, a bank at a time, as the walk comes to them.
+        TQuestionSets sets(llAll);
+        for (int i = 0; i < working.Count(); ++i)
+            sets.Add(working.Items(i)->BankName(), working.Items(i)->BankQnNo());
         for (int i = 0; i < working.Count(); ++i) {
             TExamQn *qn = working.Items(i);
             qn->SetCurrentBank(&bank);
+            qn->SetQuestionSets(&sets);
             SetMainStatus(QStringLiteral("Loading ") + d.QuestionLabel + QLatin1Char(' ') +
                           QString::number(exam.GetExamQnNo(qn->ExamQnNo())));
             const QString key = TFerncastExport::QuestionKey(qn->BankName(), qn->BankQnNo());

@@ -1,5 +1,6 @@
 #include "model/BankRowsBatch.h"
 
+#include "model/Bank.h"
 #include "model/BankTrees.h"
 #include "model/ItemListsBatch.h"
 
@@ -38,6 +39,17 @@ TBankTrees &TBankRowsBatch::Trees()
     if (!fTrees)
         fTrees = std::make_unique<TBankTrees>(fBank);
     return *fTrees;
+}
+
+TCustomBank *TBankRowsBatch::Bank()
+{
+    if (!fBankRead) {
+        fBankRead = true;
+        auto bank = std::make_unique<TCustomBank>();
+        if (bank->LoadFromDatabase(MainConnection(), fBank))
+            fBankRow = std::move(bank);
+    }
+    return fBankRow.get();
 }
 
 TItemListsBatch &TBankRowsBatch::Lists(int number)

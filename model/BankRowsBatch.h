@@ -12,6 +12,7 @@
 #include <memory>
 
 class TBankTrees;
+class TCustomBank;
 class TItemListsBatch;
 class TRecordset;
 
@@ -44,6 +45,8 @@ public:
     const QList<TObjectiveLink> &Objectives(int number);
     // The bank's category and objective trees, read once for every question of the batch.
     TBankTrees &Trees();
+    // The bank's own row (its settings), read once for every question of the batch; nullptr when it is not there.
+    TCustomBank *Bank();
 
 private:
     struct TTableRows;
@@ -54,6 +57,8 @@ private:
     QHash<int, bool> fCovered;
     std::map<QString, std::unique_ptr<TTableRows>> fTables;
     std::unique_ptr<TBankTrees> fTrees;
+    std::unique_ptr<TCustomBank> fBankRow;
+    bool fBankRead = false;
     std::map<int, std::unique_ptr<TItemListsBatch>> fLists;
     bool fListsRead = false;
     QHash<int, QList<TObjectiveLink>> fObjectives;

@@ -21,6 +21,7 @@
 #include <vector>
 
 class TCustomBank;
+class TBankRowsBatch;
 class TItemListsBatch;
 class TQuestion;
 class TRecordset;
@@ -90,6 +91,9 @@ struct TQuestionLoadRows {
     TStatsRowsBatch *Version = nullptr;
     // The version's categories and keywords.
     TItemListsBatch *Lists = nullptr;
+    // The rows of the load of many questions this one is part of, for the tables a style reads under a condition
+    // of its own (a station's bank rows); null when the question is read alone.
+    TBankRowsBatch *Batch = nullptr;
 };
 
 // The condition that keeps a station table (osce, osceit, osceresp) to the bank's own rows: the examination

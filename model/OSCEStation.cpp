@@ -5,6 +5,7 @@
 #include "data/Recordset.h"
 #include "data/ovDataset.h"
 #include "model/Bank.h"
+#include "model/BankRowsBatch.h"
 #include "model/Question.h"
 #include "model/QuestionStyleFactory.h"
 #include "richtext/THOSCETools.h"
@@ -12,6 +13,8 @@
 #include "util/StringUtils.h"
 #include "util/SysUtils.h"
 
+#include <QScopeGuard>
+#include <map>
 #include <vector>
 
 using namespace stylerows;
@@ -301,16 +304,34 @@ bool TOSCEStation::PartialLoadFromFile(TRecordset *table, const QString &bankNam
                              {QStringLiteral(":b"), fBankName.trimmed()}};
         const QString stationWhere =
             QStringLiteral("[qnnumber] = :n AND [version] = :v AND [bank] = :b AND ") + BankRowsOnly();
+        // A load of many questions has read these tables' bank rows for all of them, a statement each.
+        TBankRowsBatch *batch = fLoadRows ? fLoadRows->Batch : nullptr;
         {
-            // Every sheet takes the settings of the candidate's sheet, the first row in sheet order.
-            TRecordset rows;
-            OpenRows(rows, table, QStringLiteral("osce"), stationWhere, key, QStringLiteral("[language]"));
-            TCustomBank bank;
-            if (!rows.IsEmpty() && bank.LoadFromDatabase(rows.Connection(), bankName)) {
+            // Every sheet takes the settings of the candidate's sheet, the first row in sheet order: the question's
+            // load read every sheet's row in that order already.
+            static const QString stationTable = QStringLiteral("osce");
+            const bool read =
+                fLoadRows && fLoadRows->Texts && fLoadRows->TextTable.compare(stationTable, Qt::CaseInsensitive) == 0;
+            TRecordset own;
+            if (!read)
+                OpenRows(own, table, stationTable, stationWhere, key, QStringLiteral("[language]"));
+            TRecordset &rows = read ? *fLoadRows->Texts : own;
+            const int at = rows.RecNo();
+            const auto back = qScopeGuard([&] {
+                if (read)
+                    rows.SetRecNo(at);
+            });
+            TCustomBank ownBank;
+            TCustomBank *bank = nullptr;
+            if (!rows.IsEmpty())
+                bank = batch                                                   ? batch->Bank()
+                       : ownBank.LoadFromDatabase(rows.Connection(), bankName) ? &ownBank
+                                                                               : nullptr;
+            if (bank) {
                 rows.First();
                 TovDataset facade(dtADO);
                 facade.SetADODataset(&rows);
-                const bool ok = fStationDetail->LoadFromFile(&facade, bank.BorderDetail(), bank.ScoreDetail());
+                const bool ok = fStationDetail->LoadFromFile(&facade, bank->BorderDetail(), bank->ScoreDetail());
                 DropParents(*fStationDetail);
                 if (!ok)
                     return false;
@@ -324,13 +345,53 @@ bool TOSCEStation::PartialLoadFromFile(TRecordset *table, const QString &bankNam
             QStringLiteral("[qnnumber] = :n AND [version] = :v AND [language] = :l AND [bank] = :b AND ") +
             BankRowsOnly();
         if ((lvl >= 4 && lvl <= 9) || lvl == llAll) {
-            TRecordset rows;
-            OpenRows(rows, table, QStringLiteral("osceit"), sheetWhere, sheetKey, QStringLiteral("[itemnumber]"));
+            // The sheet's responses, its items' and its specials' (item -1), read together and handed to each
+            // by item number, in response order.
+            QStringList responseColumns;
+            std::map<int, QVector<QVector<QVariant>>> responses;
+            {
+                TRecordset own;
+                if (!batch)
+                    OpenRows(own, table, QStringLiteral("osceresp"), sheetWhere, sheetKey,
+                             QStringLiteral("[itemnumber], [responseno]"));
+                TRecordset &rows = batch
+                                       ? batch->Rows(QStringLiteral("osceresp"), BankRowsOnly(),
+                                                     QStringLiteral("[language], [itemnumber], [responseno]"), fNumber)
+                                       : own;
+                responseColumns = rows.FieldNames();
+                const TField *language = rows.FieldByName(QStringLiteral("language"));
+                const TField *itemNumber = rows.FieldByName(QStringLiteral("itemnumber"));
+                for (rows.First(); !rows.Eof(); rows.Next()) {
+                    if (batch && language->AsInteger() != fLanguage)
+                        continue;
+                    QVector<QVariant> row(responseColumns.size());
+                    for (int c = 0; c < responseColumns.size(); ++c)
+                        row[c] = rows.FieldValue(c);
+                    responses[itemNumber->AsInteger()].push_back(std::move(row));
+                }
+            }
+            const auto responsesOf = [&](TRecordset &into, int itemNumber) {
+                const auto found = responses.find(itemNumber);
+                into.SetUpdateTable(QStringLiteral("osceresp"));
+                into.OpenRows(responseColumns, found == responses.end() ? QVector<QVector<QVariant>>() : found->second);
+            };
+            TRecordset own;
+            if (!batch)
+                OpenRows(own, table, QStringLiteral("osceit"), sheetWhere, sheetKey, QStringLiteral("[itemnumber]"));
+            TRecordset &rows = batch ? batch->Rows(QStringLiteral("osceit"), BankRowsOnly(),
+                                                   QStringLiteral("[language], [itemnumber]"), fNumber)
+                                     : own;
+            const TField *language = rows.FieldByName(QStringLiteral("language"));
+            const TField *itemNumber = rows.FieldByName(QStringLiteral("itemnumber"));
             for (rows.First(); !rows.Eof(); rows.Next()) {
+                if (batch && language->AsInteger() != fLanguage)
+                    continue;
                 auto item = std::make_unique<TOSCEItem>(fStationDetail.get());
                 item->SetBankName(bankName);
                 if (lvl > 5) {
-                    const bool ok = item->LoadFromFile(&rows);
+                    TRecordset itemResponses;
+                    responsesOf(itemResponses, itemNumber->AsInteger());
+                    const bool ok = item->LoadFromTables(&rows, &itemResponses);
                     item->SetTable(nullptr);
                     if (!ok)
                         return false;
@@ -339,8 +400,7 @@ bool TOSCEStation::PartialLoadFromFile(TRecordset *table, const QString &bankNam
                 ++fItemsRead;
             }
             TRecordset specials;
-            OpenRows(specials, table, QStringLiteral("osceresp"), sheetWhere + QStringLiteral(" AND [itemnumber] = -1"),
-                     sheetKey, QStringLiteral("[responseno]"));
+            responsesOf(specials, -1);
             for (specials.First(); !specials.Eof(); specials.Next()) {
                 auto r = std::make_unique<TOSCEResponse>();
                 r->LoadFromFile(&specials);

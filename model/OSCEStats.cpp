@@ -2,6 +2,7 @@
 #include "model/ModelError.h"
 
 #include "data/Recordset.h"
+#include "model/StatsRowsBatch.h"
 #include "model/StyleColumns.h"
 #include "model/StyleRows.h"
 #include "util/StringUtils.h"
@@ -189,10 +190,30 @@ bool TOSCEItemStats::LoadFromFile()
     if (!fTable || !TItemStats::LoadFromFile())
         return false;
     fResps.clear();
+    static const QString table = QStringLiteral("oscerespst"), order = QStringLiteral("[respnumber], [id]");
+    if (fRowsBatch) {
+        // The responses of every item, sheet and sitting of the version were read together.
+        TRecordset &rs = fRowsBatch->Rows(table, order);
+        const TField *item = rs.FieldByName(QStringLiteral("itemnumber"));
+        const TField *sheet = rs.FieldByName(QStringLiteral("sheetno"));
+        for (int row : fRowsBatch->RowsOfTest(table, order, fTestNo)) {
+            rs.SetRecNo(row);
+            // An empty sheet number is the candidate's sheet.
+            if (item->AsInteger() != fItemNo || (sheet->IsNull() ? 0 : sheet->AsInteger()) != fSheetNo ||
+                !TStatsRowsBatch::Below(rs, fTestNo, fSubject, fFilter))
+                continue;
+            auto r = std::make_unique<TOSCERespStats>();
+            r->SetTable(&rs);
+            r->LoadFromFile();
+            r->SetTable(nullptr);
+            fResps.push_back(std::move(r));
+        }
+        return true;
+    }
     TSqlParams params;
     const QString where = RespWhere(params);
     TRecordset rows;
-    OpenRows(rows, fTable, QStringLiteral("oscerespst"), where, params, QStringLiteral("[respnumber], [id]"));
+    OpenRows(rows, fTable, table, where, params, order);
     // A response row that does not read keeps what it read and does not fail the item.
     LoadEachRow(
         rows, fResps, [] { return std::make_unique<TOSCERespStats>(); },

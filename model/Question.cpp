@@ -345,7 +345,8 @@ bool TQuestion::PartialLoadFromFile(TRecordset *table, int level, TBankRowsBatch
                                             stylerows::VersionKey(fNumber, fVersion, fBankName));
                     if (batch)
                         version.ReadFrom(batch, fNumber);
-                    const TQuestionLoadRows shared{wholeRows || batch ? &rows : nullptr, baseTable, &version, &lists};
+                    const TQuestionLoadRows shared{wholeRows || batch ? &rows : nullptr, baseTable, &version, &lists,
+                                                   batch};
                     for (rows.First(); !rows.Eof(); rows.Next()) {
                         std::unique_ptr<TBaseQuestion> text = CreateQuestionText(fStyle, this);
                         if (!text) {

@@ -225,7 +225,13 @@ bool TQuestionSets::Load(TQuestion &question, const QString &bank, int number, i
                                     .arg(NumberListSelect(MainConnection(), QStringLiteral(":ns"))));
         set.Rows.SetParams({{QStringLiteral(":b"), set.Bank}, {QStringLiteral(":ns"), NumberListValue(set.Numbers)}});
         set.Rows.SetUpdateTable(QStringLiteral("qn"));
-        set.Rows.Open();
+        try {
+            set.Rows.Open();
+        } catch (const std::exception &) {
+            // Each question is then read on its own by the caller, whose read says what failed as it always has.
+            set.RecNo.clear();
+            return false;
+        }
         for (set.Rows.First(); !set.Rows.Eof(); set.Rows.Next())
             set.RecNo.insert(set.Rows.FieldByName(QStringLiteral("number"))->AsInteger(), set.Rows.RecNo());
     }

@@ -4,6 +4,7 @@
 #include "exchange/statistics/StatsRecords.h"
 #include "model/BaseQuestion.h"
 #include "model/Question.h"
+#include "model/QuestionStore.h"
 #include "model/QuestionStyleFactory.h"
 #include "model/exam/ExamQn.h"
 
@@ -60,6 +61,11 @@ bool TDefinedExamImport::LookUpBankQuestions(const QString &bankName, const QStr
 {
     fMaps.clear();
     TQuestion question;
+    // The file's bank questions are read in sets as the walk comes to them.
+    TQuestionSets sets(8);
+    for (const TDefinedRow &row : fRows)
+        if (row.BankQnNo != 0)
+            sets.Add(bankName, row.BankQnNo);
     bool all = true;
     int stem = 0;
     for (size_t i = 0; i < fRows.size(); ++i) {
@@ -78,6 +84,7 @@ bool TDefinedExamImport::LookUpBankQuestions(const QString &bankName, const QStr
                 TExamQn source;
                 source.SetBankName(bankName);
                 source.SetBankQnNo(m.fBankQnNo);
+                source.SetQuestionSets(&sets);
                 m.fOnFile = LookUpBankQuestion(source, &question, 8);
             }
         }
@@ -152,6 +159,10 @@ TStatsImportOutcome TDefinedExamImport::Import(int examNumber, const QString &ex
     std::unique_ptr<TQuestion> question;
     std::unique_ptr<TQnStats> stats;
     int stem = 0;
+    TQuestionSets sets(10);
+    for (const TQuestionMap &m : fMaps)
+        if (m.fBankQnNo != 0 && m.fOnFile)
+            sets.Add(m.fBankName, m.fBankQnNo);
     auto hand = [&] {
         if (question && stats)
             writer.Add(std::move(question), std::move(stats), outcome);
@@ -174,6 +185,7 @@ TStatsImportOutcome TDefinedExamImport::Import(int examNumber, const QString &ex
             TExamQn source;
             source.SetBankName(m.fBankName);
             source.SetBankQnNo(m.fBankQnNo);
+            source.SetQuestionSets(&sets);
             if (!LookUpBankQuestion(source, question.get(), 10)) {
                 outcome.NotFound << QStringLiteral("%1 %2").arg(d.QuestionLabel).arg(m.fBankQnNo);
                 question.reset();

@@ -1,15 +1,17 @@
 // Loading many questions of a bank together on both backends: every style with its lists, options, statistics,
-// nested categories and objectives comes out as a load of the one question gives it, and the statements the load
-// runs do not grow with the number of questions.
+// nested categories and objectives (stations with their sheets' items, responses, specials and statistics) comes out
+// as a load of the one question gives it, and the statements the load runs do not grow with the number of questions.
 #include "data/SqlDialect.h"
 #include "model/Category.h"
 #include "model/Course.h"
 #include "model/EMQuestion.h"
 #include "model/EMStats.h"
 #include "model/Item.h"
+#include "model/OSCEStats.h"
 #include "model/QnStats.h"
 #include "model/QuestionStore.h"
 #include "model/QuestionStyleFactory.h"
+#include "tests/model/OSCEStationTestSupport.h"
 #include "tests/model/StyleTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +78,21 @@ QString Described(TQuestion &q)
                            .arg(item->Categories().CommaText(), item->Keywords().CommaText());
                 DescribeCategories(item->FullCategories(), QStringLiteral("  "), out);
             }
+            if (auto *item = dynamic_cast<TCustomOSCEItem *>(text->GetItem(i)))
+                for (const auto &r : item->Responses())
+                    out << QStringLiteral("  response %1 '%2' scale %3")
+                               .arg(r->ResponseNo())
+                               .arg(QString::fromLatin1(r->Text()), r->ScoreList().CommaText());
+        }
+        if (auto *station = dynamic_cast<TOSCEStation *>(text)) {
+            out << QStringLiteral(" station max %1 pass %2")
+                       .arg(double(station->StationDetail()->MaxScore()))
+                       .arg(double(station->StationDetail()->PassMark()));
+            for (const auto &entry : station->Specials())
+                if (const auto *special = dynamic_cast<const TCustomOSCEResponse *>(entry.get()))
+                    out << QStringLiteral(" special %1 scale %2")
+                               .arg(special->ResponseNo())
+                               .arg(special->ScoreList().CommaText());
         }
         for (const auto &stats : text->Stats()) {
             out << QStringLiteral(" stats %1 cands %2 items %3")
@@ -83,7 +100,15 @@ QString Described(TQuestion &q)
                        .arg(stats->NoOfCands())
                        .arg(stats->Items().size());
             for (const auto &item : stats->Items())
-                if (const auto *stem = dynamic_cast<const TEMItemStats *>(item.get())) {
+                if (const auto *sheet = dynamic_cast<const TOSCEItemStats *>(item.get())) {
+                    QStringList responses;
+                    for (const auto &r : sheet->Resps())
+                        responses << QStringLiteral("%1:%2").arg(r->RespNo()).arg(r->CandCount());
+                    out << QStringLiteral("  sheet %1 item %2 responses %3")
+                               .arg(sheet->SheetNo())
+                               .arg(sheet->ItemNo())
+                               .arg(responses.join(QLatin1Char(' ')));
+                } else if (const auto *stem = dynamic_cast<const TEMItemStats *>(item.get())) {
                     QStringList options;
                     for (const auto &option : stem->Options())
                         options << QStringLiteral("%1:%2").arg(option->OptionNo()).arg(option->ThisResp());
@@ -118,6 +143,44 @@ void AddStemStats(TQuestion &q)
             }
             q.Text(int(k))->Stats().push_back(std::move(s));
         }
+}
+
+// Every sheet of a station with two responses to each item and a special response, and a sitting's records with
+// each sheet's item responses (kept by the first sheet, as the station saves them).
+void AddStationRows(TQuestion &q)
+{
+    for (std::size_t k = 0; k < q.Texts().size(); ++k) {
+        auto &station = Sheet(q, int(k));
+        if (station.Items().empty())
+            AddItem(station);
+        for (auto &entry : station.Items())
+            if (auto *item = dynamic_cast<TOSCEItem *>(entry.get()))
+                for (int r = 0; r < 2; ++r) {
+                    item->Responses().push_back(
+                        MakeResponse({"0", r == 0 ? "1" : "2"}, 0, QStringLiteral("Response %1/%2").arg(k).arg(r)));
+                    item->Responses().back()->SetResponseNo(r);
+                }
+        auto special = std::make_unique<TOSCEResponse>();
+        special->ScoreList() = Lines({"0", "5"});
+        station.Specials().push_back(std::move(special));
+    }
+    auto stats = std::make_unique<TOSCEQnStats>();
+    stats->SetTestNo(1);
+    stats->SetNoOfCands(30);
+    for (int sheet = 0; sheet < int(q.Texts().size()); ++sheet) {
+        auto item = std::make_unique<TOSCEItemStats>();
+        item->SetItemNo(0);
+        item->SetSheetNo(sheet);
+        item->SetCandCount(30);
+        for (int r = 0; r <= sheet; ++r) {
+            auto resp = std::make_unique<TOSCERespStats>();
+            resp->SetRespNo(r);
+            resp->SetCandCount(10 + r);
+            item->Resps().push_back(std::move(resp));
+        }
+        stats->Items().push_back(std::move(item));
+    }
+    Sheet(q, 0).Stats().push_back(std::move(stats));
 }
 
 class QuestionBatchLoad : public QuestionDbTest
@@ -170,6 +233,8 @@ protected:
                 }
                 if (style == qsExtended)
                     AddStemStats(*q);
+                if (QuestionStyleTraits(style).Station)
+                    AddStationRows(*q);
                 InsertQuestion(*q);
                 (QuestionStyleTraits(style).Station ? fStations : fNumbers) << number;
                 Exec(QStringLiteral("INSERT INTO [dbo].[qnobjective] ([qnnumber], [qnversion], [itemnumber], "
@@ -193,28 +258,26 @@ TEST_P(QuestionBatchLoad, ManyQuestionsLoadAsEachAloneInStatementsThatDoNotGrowW
 {
     ASSERT_GE(fNumbers.size(), 12);
     ASSERT_FALSE(fStations.isEmpty());
-    for (const int level : {int(llAll), int(llExamination), int(llCategories), int(llTitle)}) {
+    // With the levels the statistics imports read at.
+    for (const int level : {int(llAll), int(llExamination), int(llCategories), int(llTitle), 8, 10}) {
         SCOPED_TRACE(level);
         long long statements[2] = {0, 0};
         std::map<QString, long long> profiles[2];
-        // One question of every style, then two of each and a number that is not there.
+        // One question of every style, stations included, then two of each and a number that is not there.
         QList<int> one;
-        for (int number : fNumbers)
+        for (int number : fNumbers + fStations)
             if (number % 2 == 1)
                 one << number;
-        const QList<int> sets[3] = {one, fNumbers + QList<int>{999}, fStations};
-        // A station still reads its own rows, so its load is only compared.
-        for (int n = 0; n < 3; ++n) {
-            std::map<QString, long long> &profile = profiles[std::min(n, 1)];
-            if (n < 2)
-                SetStatementProfile(&profile);
+        const QList<int> all = fNumbers + fStations;
+        const QList<int> sets[2] = {one, all + QList<int>{999}};
+        for (int n = 0; n < 2; ++n) {
+            SetStatementProfile(&profiles[n]);
             const long long before = ExecutedStatementCount();
             // The bank as a user may spell it.
             const auto loaded = TQuestionStore::LoadCurrent(QStringLiteral("banka"), sets[n], level);
-            if (n < 2)
-                statements[n] = ExecutedStatementCount() - before;
+            statements[n] = ExecutedStatementCount() - before;
             SetStatementProfile(nullptr);
-            EXPECT_EQ(loaded.size(), std::size_t(n == 0 ? one.size() : n == 1 ? fNumbers.size() : fStations.size()));
+            EXPECT_EQ(loaded.size(), std::size_t(n == 0 ? one.size() : all.size()));
             EXPECT_EQ(loaded.count(999), 0u);
             for (const auto &[number, question] : loaded) {
                 SCOPED_TRACE(number);
@@ -225,6 +288,12 @@ TEST_P(QuestionBatchLoad, ManyQuestionsLoadAsEachAloneInStatementsThatDoNotGrowW
                 // The tree's nodes are in it as the question files them.
                 if (level == llAll && question->Style() == qsExtended) {
                     EXPECT_TRUE(described.contains(QStringLiteral("stem 2 options 0:20 1:21 2:22")))
+                        << described.toStdString();
+                }
+                if (level == llAll && question->Style() == qsOSCE) {
+                    EXPECT_TRUE(described.contains(QStringLiteral("response 1 '")) &&
+                                described.contains(QStringLiteral("special 0 scale 0,5")) &&
+                                described.contains(QStringLiteral("sheet 0 item 0 responses 0:10")))
                         << described.toStdString();
                 }
                 if (level == llAll && number == 3) {
@@ -239,7 +308,7 @@ TEST_P(QuestionBatchLoad, ManyQuestionsLoadAsEachAloneInStatementsThatDoNotGrowW
         for (const auto &[sql, count] : profiles[1])
             if (count != profiles[0][sql])
                 grown += QStringLiteral("%1 then %2 x %3\n").arg(profiles[0][sql]).arg(count).arg(sql.left(200));
-        EXPECT_EQ(statements[0], statements[1]) << fNumbers.size() << " questions; grown:\n" << grown.toStdString();
+        EXPECT_EQ(statements[0], statements[1]) << all.size() << " questions; grown:\n" << grown.toStdString();
     }
 }
 
