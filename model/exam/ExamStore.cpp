@@ -413,8 +413,25 @@ int TExamStore::Renumber(int examNo, int version, const std::vector<std::pair<in
     return q.numRowsAffected();
 }
 
-void TExamStore::ReplaceItems(int examNo, int version, int storedNumber, const QList<int> &items)
+void TExamStore::ReplaceItems(int examNo, int version, int storedNumber, const QList<int> &items, qint64 expected)
 {
+    // The question's row moves on with its items, so an editor holding the row sees this change too.
+    QVariantList values;
+    const QString bump = RowVersionBumpValues(values);
+    values << examNo << version << storedNumber;
+    const QString row = QStringLiteral("[examno] = ? AND [version] = ? AND [examqnno] = ?");
+    if (expected >= 0)
+        values << expected;
+    const int changed =
+        ExecSqlValues(fDb,
+                      QStringLiteral("UPDATE [dbo].[examqn] SET %1 WHERE %2%3")
+                          .arg(bump, row, expected >= 0 ? QStringLiteral(" AND [rowversion] = ?") : QString()),
+                      values)
+            .numRowsAffected();
+    if (expected >= 0 && changed == 0)
+        throw ChangedByOtherFor(
+            fDb, QStringLiteral("examqn"), QStringLiteral("[examno] = :e AND [version] = :v AND [examqnno] = :n"),
+            {{QStringLiteral(":e"), examNo}, {QStringLiteral(":v"), version}, {QStringLiteral(":n"), storedNumber}});
     ExecSqlValues(
         fDb, QStringLiteral("DELETE FROM [dbo].[examitem] WHERE [examno] = ? AND [version] = ? AND [examqnno] = ?"),
         {examNo, version, storedNumber});

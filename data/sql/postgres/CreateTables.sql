@@ -65,7 +65,10 @@ CREATE TABLE IF NOT EXISTS "userconfig" (
     "configroot" citext,
     "configsection" citext,
     "configkey" citext,
-    "configvalue" citext
+    "configvalue" citext,
+    "rowversion" integer NOT NULL DEFAULT 0,
+    "rowchangedby" citext,
+    "rowchanged" timestamp(3)
 );
 CREATE UNIQUE INDEX IF NOT EXISTS "ux_userconfig_configroot_configsection_configkey" ON "userconfig" ("configroot", "configsection", "configkey");
 

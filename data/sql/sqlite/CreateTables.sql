@@ -63,7 +63,10 @@ CREATE TABLE IF NOT EXISTS "userconfig" (
     "configroot" TEXT COLLATE NOCASE,
     "configsection" TEXT COLLATE NOCASE,
     "configkey" TEXT COLLATE NOCASE,
-    "configvalue" TEXT COLLATE NOCASE
+    "configvalue" TEXT COLLATE NOCASE,
+    "rowversion" INTEGER NOT NULL DEFAULT 0,
+    "rowchangedby" TEXT COLLATE NOCASE,
+    "rowchanged" TEXT
 );
 CREATE UNIQUE INDEX IF NOT EXISTS "ux_userconfig_configroot_configsection_configkey" ON "userconfig" ("configroot", "configsection", "configkey");
 
