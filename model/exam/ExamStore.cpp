@@ -331,17 +331,27 @@ void TExamStore::DeleteVersion(int examNo, int version)
                              .arg(Defaults->ExamLabel)
                              .arg(examNo));
     sp_ExamDeleteVersion(fDb, examNo, version);
-    // The later versions move down by one, so stored versions stay numbered without gaps.
-    for (const char *table : {"examqn", "examitem"})
+    // The later versions move down by one, so stored versions stay numbered without gaps; their question and
+    // examination rows count the move as every writer of them does.
+    for (const char *table : {"examqn", "examitem"}) {
+        const bool versioned = qstrcmp(table, "examqn") == 0;
+        QVariantList values{ExamKey::Block};
+        const QString bump = versioned ? QStringLiteral(", ") + RowVersionBumpValues(values) : QString();
+        values << examNo << version;
         ExecSqlValues(fDb,
-                      QStringLiteral("UPDATE [dbo].[%1] SET [version] = [version] - 1, [examqnno] = [examqnno] - ? "
+                      QStringLiteral("UPDATE [dbo].[%1] SET [version] = [version] - 1, [examqnno] = [examqnno] - ?%2 "
                                      "WHERE [examno] = ? AND [version] > ?")
-                          .arg(QLatin1String(table)),
-                      {ExamKey::Block, examNo, version});
+                          .arg(QLatin1String(table), bump),
+                      values);
+    }
+    QVariantList values;
+    const QString bump = RowVersionBumpValues(values);
+    values << examNo << version;
     ExecSqlValues(fDb,
-                  QStringLiteral("UPDATE [dbo].[exams] SET [version] = [version] - 1 WHERE [examno] = ? AND "
-                                 "[version] > ?"),
-                  {examNo, version});
+                  QStringLiteral("UPDATE [dbo].[exams] SET [version] = [version] - 1, %1 WHERE [examno] = ? AND "
+                                 "[version] > ?")
+                      .arg(bump),
+                  values);
     write.Commit();
 }
 
