@@ -6,6 +6,7 @@
 #include "data/Audit.h"
 #include "data/DbTransaction.h"
 #include "data/Defaults.h"
+#include "data/RowVersion.h"
 #include "data/SqlUtils.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
@@ -14,6 +15,7 @@
 #include "model/BankRows.h"
 #include "model/QuestionNumbers.h"
 #include "model/QuestionStyleFactory.h"
+#include "shell/ChangedByOther.h"
 #include "shell/ListViewFrame.h"
 #include "shell/MainFormIntf.h"
 #include "shell/OvDBGrid.h"
@@ -475,61 +477,53 @@ void TfrmBankChild::mnuBankEditClick()
     dialog.SetCurrentUser(fCurrentUser);
     dialog.SetNewBank(false);
     const QString file = bank.FileName();
-    // The details as the dialog showed them; another user's save since then is not overwritten unasked.
-    TCustomBank shown;
-    shown.Assign(&copy);
-    bool accepted = false, written = false, showDialog = true;
+    // The change count of the row the dialog shows: the save goes over that row only, never over a later save of
+    // someone else's that the user has not seen.
+    const auto countOf = [](TovDataset *table) {
+        const TField *counter = table->FindField(kRowVersionColumn);
+        return counter ? qint64(counter->AsInteger()) : qint64(-1);
+    };
+    qint64 loaded = countOf(fBankTable);
+    bool accepted = false, written = false;
     while (!written) {
-        if (showDialog && DialogService().ExecDialog(dialog) != mrOK)
+        if (DialogService().ExecDialog(dialog) != mrOK)
             break;
         accepted = true;
-        showDialog = true;
         try {
             TBank row(fBankTable);
             if (!row.FindBank(fBankTable, file))
                 throw Exception(QStringLiteral("%1 \"%2\" is no longer on file.").arg(Defaults->BankLabel, file));
-            std::unique_ptr<TCustomBank> changed;
-            {
-                QSqlDatabase &db = MainConnection();
-                TTransaction writing(db);
-                // Two details saves of one bank on a server take turns here, so each compares with what the
-                // other wrote.
-                LockNextId(db, QStringLiteral("banks"), QStringLiteral("[filename] = :f"),
-                           {{QStringLiteral(":f"), file}});
-                auto stored = std::make_unique<TCustomBank>();
-                if (stored->LoadFromDatabase(db, file) && !stored->SameDetails(shown)) {
-                    changed = std::move(stored);
-                } else {
-                    // The dialog cannot change the status; a delete or restore made elsewhere since the list was
-                    // read is kept.
-                    if (const TBankStatus status = BankRows::StoredStatus(file); status != bsNone)
-                        bank.SetStatus(status);
-                    fBankTable->Edit();
-                    PostBank(bank);
-                    writing.Commit();
-                    written = true;
-                }
-            }
-            if (changed) {
-                const int answer = MessageDlg(
-                    ChangedMeanwhileQuestion(Defaults->BankLabel + QStringLiteral(" '") + file + QStringLiteral("'"),
-                                             changed->Changer()),
-                    mtWarning, 0, mbYes | mbNo | mbCancel);
-                if (answer == mrNo)
-                    break;
-                // Yes: theirs are what this save now knowingly replaces. Cancel: the dialog comes back with the
-                // user's work, and the next save asks again.
-                if (answer == mrYes) {
-                    shown.Assign(changed.get());
-                    showDialog = false;
-                }
-                continue;
-            }
+            QSqlDatabase &db = MainConnection();
+            TTransaction writing(db);
+            // The dialog cannot change the status; a delete or restore made elsewhere since the list was read is
+            // kept.
+            if (const TBankStatus status = BankRows::StoredStatus(file); status != bsNone)
+                bank.SetStatus(status);
+            fBankTable->Edit();
+            if (loaded >= 0)
+                if (TRecordset *rows = fBankTable->Dataset())
+                    rows->SetExpectedVersion(loaded);
+            PostBank(bank);
+            writing.Commit();
+            written = true;
             // The dialog stamps the changer and the date; only a change of the details themselves is audited.
             copy.SetChanger(bank.Changer());
             copy.SetChangedDate(bank.ChangedDate());
             if (!bank.Compare(&copy))
                 Audit(Defaults->BankLabel + QStringLiteral(" '") + file + QStringLiteral("' details changed."), file);
+        } catch (const EChangedByOther &conflict) {
+            const QString what = Defaults->BankLabel + QStringLiteral(" '") + file + QStringLiteral("'");
+            if (AskChangedByOther(conflict, what, QString(), this) != TChangedByOtherChoice::Reload)
+                continue; // the dialog comes back with the user's work
+            TCustomBank stored;
+            if (!stored.LoadFromDatabase(MainConnection(), file)) {
+                MessageDlg(QStringLiteral("%1 \"%2\" is no longer on file.").arg(Defaults->BankLabel, file), mtError, 0,
+                           mbOK);
+                break;
+            }
+            loaded = countOf(stored.Dataset());
+            bank.Assign(&stored);
+            copy.Assign(&stored);
         } catch (const std::exception &e) {
             ShowErrorDialog(QString::fromUtf8(e.what()), &e, 0);
         }

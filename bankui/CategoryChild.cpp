@@ -3,12 +3,14 @@
 #include "bankui/QuestionClipboard.h"
 #include "data/DbTransaction.h"
 #include "data/Defaults.h"
+#include "data/RowVersion.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
 #include "data/ovDataset.h"
 #include "model/Bank.h"
 #include "model/Category.h"
 #include "model/CategoryStore.h"
+#include "shell/ChangedByOther.h"
 #include "shell/DialogService.h"
 #include "shell/FormBuilder.h"
 #include "shell/MainFormIntf.h"
@@ -396,19 +398,32 @@ void TfrmCategoryChild::ReloadExpanded(int category)
     }
 }
 
-void TfrmCategoryChild::SaveCategories()
+bool TfrmCategoryChild::SaveCategories()
 {
     if (!fListChanged || !fCurrentBank || !fCategoryTable)
-        return;
+        return true;
     const QString bank = fCurrentBank->FileName();
     SetStatus("Saving " + Defaults->CategoryLabel + ", Please Wait...");
     TStringList problems;
     TCategoryStore store(MainConnection());
     QSqlDatabase &db = MainConnection();
     std::set<const TCategory *> saved;
+    // A save that another user's change refuses is rolled back whole, so the counts and numbers the categories
+    // held before it come back with it.
+    struct TKept {
+        TCategory *Category;
+        int Number;
+        qint64 Version;
+    };
+    std::vector<TKept> kept;
+    const QList<QTreeWidgetItem *> nodes = TreeOrder(tvwCategories);
+    for (QTreeWidgetItem *node : nodes)
+        if (TCategory *category = CategoryOf(node))
+            kept.push_back({category, category->Number(), category->RowVersion()});
+    const int keptCurrent = fCurrentCategory;
+    QString refusedName;
     try {
         TTransaction transaction(db);
-        const QList<QTreeWidgetItem *> nodes = TreeOrder(tvwCategories);
         for (int index = 0; index < nodes.size(); ++index) {
             QTreeWidgetItem *node = nodes[index];
             TCategory *category = CategoryOf(node);
@@ -428,24 +443,39 @@ void TfrmCategoryChild::SaveCategories()
                     // A new category's number is taken now, from what the bank holds at this moment.
                     const int old = category->Number();
                     category->SetNumber(store.NextNumber(bank));
-                    if (old == fCurrentCategory) {
+                    if (old == fCurrentCategory)
                         fCurrentCategory = category->Number();
-                        if (fQuestionView)
-                            fQuestionView->SetCurrentCategory(fCurrentCategory);
-                    }
                 }
                 store.Write(*category);
                 one.Commit();
                 saved.insert(category);
+            } catch (const EChangedByOther &) {
+                refusedName = node->text(0);
+                throw;
             } catch (const std::exception &) {
                 problems.Add("Category '" + node->text(0) + "' - Data Error.");
             }
         }
         transaction.Commit();
+    } catch (const EChangedByOther &conflict) {
+        for (const TKept &k : kept) {
+            k.Category->SetNumber(k.Number);
+            k.Category->SetRowVersion(k.Version);
+        }
+        fCurrentCategory = keptCurrent;
+        SetStatus(QString());
+        const QString what = Defaults->CategoryLabel + " '" + refusedName + "'";
+        if (AskChangedByOther(conflict, what, QString(), this) != TChangedByOtherChoice::Reload)
+            return false;
+        // What is stored now replaces the tree; the user chose to let their changes go.
+        GetCategories();
+        return true;
     } catch (const std::exception &e) {
         saved.clear();
         problems.Add(QString::fromUtf8(e.what()));
     }
+    if (fQuestionView && fCurrentCategory != keptCurrent)
+        fQuestionView->SetCurrentCategory(fCurrentCategory);
     for (const TCategory *c : saved)
         fUnsaved.erase(c);
     int highest = 0;
@@ -462,9 +492,10 @@ void TfrmCategoryChild::SaveCategories()
     SetStatus(QString());
     if (problems.IsEmpty()) {
         fListChanged = false;
-        return;
+        return true;
     }
     ShowStringsInViewer(problems, Defaults->CategoryLabel, GetHelpSubContext(nullptr));
+    return true;
 }
 
 int TfrmCategoryChild::TakeNextNumber()
@@ -495,7 +526,9 @@ void TfrmCategoryChild::UpdateSort(bool setChanged)
 void TfrmCategoryChild::RefreshData(QObject *)
 {
     RequirePurpose();
-    SaveCategories();
+    // A save that another user's change refused leaves the tree as the user has it, unsaved, when they chose so.
+    if (!SaveCategories())
+        return;
     fLoading = true;
     const int category = fCurrentCategory;
     // The tree comes back as the user left it, so that no row moves under the mouse.
@@ -862,7 +895,12 @@ void TfrmCategoryChild::closeEvent(QCloseEvent *event)
     if (fFormPurpose == fpCategoryPane && fQuestionView && fQuestionView->isVisible())
         fQuestionView->SaveColumnWidths();
     try {
-        SaveCategories();
+        if (!SaveCategories()) {
+            // The user went back to their unsaved changes.
+            event->ignore();
+            fCanChange = true;
+            return;
+        }
     } catch (const std::exception &e) {
         MessageDlg(e.what(), mtError, 0, mbOK);
     }

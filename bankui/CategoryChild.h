@@ -64,7 +64,8 @@ public:
     // step, then the category selected (the first node when there is no such category).
     void ReloadExpanded(int category);
     // Writes the tree when it has changed; problems are shown together and keep the tree marked changed.
-    void SaveCategories();
+    // False when another user's change refused the save and the user chose to stay with their changes unsaved.
+    bool SaveCategories();
     void UpdateSort(bool setChanged);
     void RefreshData(QObject *sender) override;
     void SetActions() override;

@@ -2,6 +2,7 @@
 
 #include "data/DbTransaction.h"
 #include "data/Defaults.h"
+#include "data/RowVersion.h"
 #include "data/dmObjective.h"
 #include "data/dmTHADOData.h"
 #include "data/ovDataset.h"
@@ -11,6 +12,7 @@
 #include "model/Bank.h"
 #include "model/Course.h"
 #include "model/ObjectiveStore.h"
+#include "shell/ChangedByOther.h"
 #include "shell/FileDialog.h"
 #include "shell/FormBuilder.h"
 #include "shell/MainFormIntf.h"
@@ -20,6 +22,7 @@
 #include "util/Exceptions.h"
 #include "util/OvPathFunctions.h"
 #include "util/OvPaths.h"
+#include "util/ScopeGuard.h"
 
 #include <QAction>
 #include <QDir>
@@ -666,6 +669,23 @@ void TfrmObjectives::SaveObjectiveTree()
     QTreeWidgetItem *root = TreeView->topLevelItem(0);
     if (!root || root->childCount() == 0)
         return;
+    // A save that fails is rolled back whole, so the numbers and counts the nodes held before come back with it.
+    struct TKept {
+        TCourse *Course;
+        int Number;
+        qint64 Version;
+    };
+    std::vector<TKept> kept;
+    ForEachNode(root, [&](QTreeWidgetItem *node) {
+        if (TCourse *course = CourseOf(node))
+            kept.push_back({course, course->Number(), course->RowVersion()});
+    });
+    const TScopeFail restore([&kept] {
+        for (const TKept &k : kept) {
+            k.Course->SetNumber(k.Number);
+            k.Course->SetRowVersion(k.Version);
+        }
+    });
     QSqlDatabase &db = MainConnection();
     TTransaction transaction(db);
     TovBankTable table(fBank->FileName());
@@ -684,10 +704,27 @@ void TfrmObjectives::SaveObjectiveTree()
         else
             table.Append();
         course->SetBankName(fBank->FileName());
-        course->SaveToFile(&table);
+        try {
+            course->SaveToFile(&table);
+        } catch (const EChangedByOther &) {
+            fRefusedName = node->text(0);
+            throw;
+        }
     });
     table.Close();
     transaction.Commit();
+}
+
+bool TfrmObjectives::AskAfterRefusedSave(const EChangedByOther &conflict)
+{
+    const QString what = Defaults->CourseObjectiveLabel() + QStringLiteral(" '") + fRefusedName + QStringLiteral("'");
+    if (AskChangedByOther(conflict, what, QString(), this) != TChangedByOtherChoice::Reload)
+        return false;
+    // The user lets their changes go: what they stored at once goes too, and the tree shows what is stored.
+    UndoImmediateWrites();
+    GetObjectives();
+    fChanged = false;
+    return true;
 }
 
 void TfrmObjectives::PurgeDeletedObjectives()
@@ -756,6 +793,10 @@ void TfrmObjectives::fraButtonsbtnOKClick()
             if (node && TreeLevel(node) > 0)
                 fCourse = BuildChain(node);
         }
+    } catch (const EChangedByOther &conflict) {
+        // The window stays open either way: with the user's tree, or with the stored one to work on.
+        AskAfterRefusedSave(conflict);
+        return;
     } catch (const std::exception &e) {
         // The window stays open with its tree, so nothing the user did is lost.
         ShowErrorDialog(QString::fromUtf8(e.what()), &e, 0);
@@ -784,6 +825,9 @@ bool TfrmObjectives::CloseQuery()
                 SaveEdits();
             else
                 UndoImmediateWrites();
+        } catch (const EChangedByOther &conflict) {
+            AskAfterRefusedSave(conflict);
+            return false;
         } catch (const std::exception &e) {
             ShowErrorDialog(QString::fromUtf8(e.what()), &e, 0);
             return false;

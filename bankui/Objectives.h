@@ -133,6 +133,9 @@ private:
     void AddNodes(QTreeWidgetItem *parent, const TStringListOf<TCourse> &list);
     void StoreNode(QTreeWidgetItem *node);
     void SaveObjectiveTree();
+    // Offers the choices after another user's change refused the save; true when the stored tree replaced the
+    // user's.
+    bool AskAfterRefusedSave(const class EChangedByOther &conflict);
     void PurgeDeletedObjectives();
     void SaveEdits();
     // Puts back what this window wrote at once when the user leaves without saving.
@@ -158,6 +161,8 @@ private:
     bool fShown = false;
     bool fFilling = false;
     bool fClosingSaved = false;
+    // The node whose row another user's change refused the last save of.
+    QString fRefusedName;
     QAction *fSepAfterDelete = nullptr, *fSepAfterEdit = nullptr;
 };
 

@@ -63,3 +63,53 @@ void CheckRowVersion(const QSqlDatabase &db, const QString &table, const QString
     if (q.next() && q.value(0).toLongLong() != expected)
         throw ChangedByOtherFor(db, table, condition, params);
 }
+
+namespace
+{
+
+const QString kAnchorCondition =
+    QStringLiteral("[configroot] = :root AND [configsection] = :section AND [configkey] = :anchor");
+
+TSqlParams AnchorParams(const QString &root, const QString &section, const QString &anchorKey)
+{
+    return {
+        {QStringLiteral(":root"), root}, {QStringLiteral(":section"), section}, {QStringLiteral(":anchor"), anchorKey}};
+}
+
+} // namespace
+
+qint64 SettingsSectionVersion(const QSqlDatabase &db, const QString &root, const QString &section,
+                              const QString &anchorKey)
+{
+    QSqlQuery q = ExecSql(db, QStringLiteral("SELECT [rowversion] FROM [dbo].[userconfig] WHERE ") + kAnchorCondition,
+                          AnchorParams(root, section, anchorKey));
+    return q.next() ? q.value(0).toLongLong() : -1;
+}
+
+qint64 SaveSettingsSection(const QSqlDatabase &db, const QString &root, const QString &section,
+                           const QString &anchorKey, std::optional<qint64> loaded, const std::function<void()> &write)
+{
+    const TSqlParams anchor = AnchorParams(root, section, anchorKey);
+    const auto bump = [&](const QString &extra, const TSqlParams &extraParams) {
+        TSqlParams params = anchor + extraParams;
+        const QString sets = RowVersionBump(params);
+        return ExecSql(db,
+                       QStringLiteral("UPDATE [dbo].[userconfig] SET %1 WHERE %2%3").arg(sets, kAnchorCondition, extra),
+                       params)
+            .numRowsAffected();
+    };
+    if (loaded && *loaded >= 0) {
+        // The anchor moves on first, and only from the count loaded: a save that came between makes this one
+        // change nothing, on either backend, however the two meet.
+        if (bump(QStringLiteral(" AND [rowversion] = :loaded"), {{QStringLiteral(":loaded"), *loaded}}) == 0)
+            throw ChangedByOtherFor(db, QStringLiteral("userconfig"), kAnchorCondition, anchor);
+    } else if (loaded && SettingsSectionVersion(db, root, section, anchorKey) >= 0) {
+        // Read while it was not there, it has been saved since.
+        throw ChangedByOtherFor(db, QStringLiteral("userconfig"), kAnchorCondition, anchor);
+    }
+    write();
+    // A section written new, or over what was not checked, names its writer all the same.
+    if (!loaded || *loaded < 0)
+        bump(QString(), {});
+    return SettingsSectionVersion(db, root, section, anchorKey);
+}

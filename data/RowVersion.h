@@ -9,6 +9,9 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 inline const QString kRowVersionColumn = QStringLiteral("rowversion");
 inline const QString kRowChangedByColumn = QStringLiteral("rowchangedby");
 inline const QString kRowChangedColumn = QStringLiteral("rowchanged");
@@ -48,3 +51,15 @@ void CheckRowVersion(const QSqlDatabase &db, const QString &table, const QString
 // The conflict for a row the condition selects, read as it is stored now: who changed it and when.
 EChangedByOther ChangedByOtherFor(const QSqlDatabase &db, const QString &table, const QString &condition,
                                   const TSqlParams &params);
+
+// A section of one root of the settings rows (userconfig) that the program edits as one object, such as an
+// examination template: the section's rows are versioned together through one of them, the anchor key that every
+// save of the section writes.
+// The anchor's change count; -1 when the section has no anchor row (never saved, or deleted).
+qint64 SettingsSectionVersion(const QSqlDatabase &db, const QString &root, const QString &section,
+                              const QString &anchorKey);
+// Saves the section by running write inside the caller's transaction, over the count loaded (-1: it had no anchor
+// then), or unchecked when none is given. When the section has moved on since, nothing is written and
+// EChangedByOther says who saved it and when. Gives the section's count after the save.
+qint64 SaveSettingsSection(const QSqlDatabase &db, const QString &root, const QString &section,
+                           const QString &anchorKey, std::optional<qint64> loaded, const std::function<void()> &write);

@@ -1,6 +1,6 @@
 #pragma once
 // The schema scripts the program carries, one set per backend: "CreateTables", written from the tables'
-// description (data/SchemaTables.h), and the numbered steps "DB0007" to "DB0049", stored as resources
+// description (data/SchemaTables.h), and the numbered steps "DB0007" to "DB0050", stored as resources
 // ":/sql/<backend>/<name>.sql". Each script runs as one transaction and is recorded in table `version` (module
 // "DB", the script's number; CreateTables is number 3).
 #include "data/SqlDialect.h"
@@ -9,13 +9,13 @@
 #include <QStringList>
 
 // The highest numbered script carried; a database recording a higher one was used by a newer program.
-constexpr int HighestSchemaScript = 49;
+constexpr int HighestSchemaScript = 50;
 // The number CreateTables is recorded under.
 constexpr int CreateTablesVersion = 3;
 
 // Resource folder of a backend's scripts ("sqlite", "postgres").
 QString SchemaScriptFolder(TSqlBackend backend);
-// Names of the scripts of a backend: "CreateTables" first, then "DB0007".."DB0049" in ascending order.
+// Names of the scripts of a backend: "CreateTables" first, then "DB0007".."DB0050" in ascending order.
 QStringList ListSchemaScripts(TSqlBackend backend);
 // The number of a script name: the text from its first "0" to the end read as a whole number ("DB0007" gives
 // 7); -1 when there is none ("CreateTables").

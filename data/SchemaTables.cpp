@@ -228,6 +228,9 @@ const std::vector<TSchemaTable> &SchemaTables()
                   Col("configsection", Text),
                   Col("configkey", Text),
                   Col("configvalue", Text),
+                  Col("rowversion", Int).NotNull().Default("0"),
+                  Col("rowchangedby", Text),
+                  Col("rowchanged", DateTime),
               })
             .Unique({"configroot", "configsection", "configkey"}),
         Table("login",

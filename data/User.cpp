@@ -1,6 +1,7 @@
 #include "data/User.h"
 #include "data/DbTransaction.h"
 #include "data/Passwords.h"
+#include "data/RowVersion.h"
 #include "data/SqlUtils.h"
 #include "util/Exceptions.h"
 #include <QSysInfo>
@@ -120,6 +121,7 @@ void TUser::Assign(const TUser *other)
     fPrivileges = other->fPrivileges;
     fMasterRec = other->fMasterRec;
     fCurrent = other->fCurrent;
+    fRowVersion = other->fRowVersion;
 }
 
 bool TUser::Compare(const TUser *other) const
@@ -168,6 +170,8 @@ void TUser::LoadFromFile(TRecordset *table)
     fLogout = false;
     if (TField *config = table->FindField("configuration"))
         fCurrent.SetCommaText(config->AsString());
+    const TField *counter = table->FindField(kRowVersionColumn);
+    fRowVersion = counter ? counter->AsInteger() : -1;
 }
 
 void TUser::SaveToFile(TRecordset *table, TUser *currentUser)
@@ -196,10 +200,13 @@ void TUser::SaveToFile(TRecordset *table, TUser *currentUser)
     table->FieldByName("master")->SetAsBoolean(fMasterRec);
     if (TField *config = table->FindField("configuration"))
         config->SetAsString(fCurrent.CommaText());
+    const bool adding = table->State() == dsInsert;
     table->Post();
     if (fLogin || fLogout)
         StampLogin(db);
     transaction.Commit();
+    const TField *counter = table->FindField(kRowVersionColumn);
+    fRowVersion = !counter ? -1 : adding ? 0 : counter->AsInteger();
     fLogin = false;
     fLogout = false;
     // Editing one's own account takes effect at once.
@@ -298,10 +305,13 @@ void TUser::SaveToDatabase(const QSqlDatabase &db, TUser *currentUser)
     table.SetParams({{":name", fUserName}});
     table.SetUpdateTable("admin");
     table.Open();
-    if (table.IsEmpty())
+    if (table.IsEmpty()) {
         table.Append();
-    else
+    } else {
         table.Edit();
+        if (fRowVersion >= 0)
+            table.SetExpectedVersion(fRowVersion);
+    }
     SaveToFile(&table, currentUser);
     table.Close();
     fUserTable = nullptr;

@@ -109,7 +109,11 @@ public:
     // table login when a log-on or log-off is due. The row and the stamp are written in one transaction.
     void SaveToFile(TRecordset *table, TUser *currentUser);
     bool LoadFromDatabase(const QSqlDatabase &db, const QString &userName);
+    // Writes the account over the row it was read from only while that row still has the count read: when
+    // someone else saved it since, nothing is written and EChangedByOther says who.
     void SaveToDatabase(const QSqlDatabase &db, TUser *currentUser);
+    // The account row's change count as it was read or last written here (-1: not known).
+    qint64 RowVersion() const { return fRowVersion; }
     // The user name of the last log-on of this operating-system account.
     bool FindLastUser(TRecordset *table);
     void LogoutUser(TRecordset *table);
@@ -133,4 +137,5 @@ private:
     TUserPrivs fPrivileges;
     QString fUserName;
     TRecordset *fUserTable = nullptr;
+    qint64 fRowVersion = -1;
 };

@@ -6,6 +6,7 @@
 #include "data/Audit.h"
 #include "data/DbTransaction.h"
 #include "data/Defaults.h"
+#include "data/RowVersion.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
 #include "data/ovDataset.h"
@@ -19,6 +20,7 @@
 #include "model/DisplayQuestion.h"
 #include "model/Question.h"
 #include "model/exam/Exam.h"
+#include "shell/ChangedByOther.h"
 #include "shell/DialogService.h"
 #include "shell/ListViewFrame.h"
 #include "shell/LoggedInUsers.h"
@@ -654,47 +656,24 @@ void TfrmExamChild::EditExam()
     details.SetNewExam(false);
     const int oldNo = before.ExamNo();
     int newNo = oldNo;
-    // The details as stored when the dialog showed them; another user's save since then is not overwritten
-    // unasked.
-    std::unique_ptr<TExam> shown = TExamStore().Load(oldNo);
     // A save that fails shows why and gives the dialog back with what was entered, until it is saved or cancelled.
-    for (bool saved = false, showDialog = true; !saved;) {
-        if (showDialog && (DialogService().ExecDialog(details) != mrOK || !details.Editable())) {
+    // The save names the change count the examination was read with, so a later save of someone else's is never
+    // replaced unseen.
+    for (bool saved = false; !saved;) {
+        if (DialogService().ExecDialog(details) != mrOK || !details.Editable()) {
             AfterChange(oldNo);
             return;
         }
-        showDialog = true;
         newNo = exam->ExamNo();
+        const qint64 loaded = exam->RowVersion();
         try {
             // The number moves with all the examination's questions, items and manifest entries, and the details
             // are written with it, or nothing is.
             TExamWrite transaction(MainConnection(), oldNo);
-            std::unique_ptr<TExam> stored = TExamStore().Load(oldNo);
-            if (stored && shown && !stored->SameDetails(*shown)) {
-                transaction.Rollback();
-                const int answer = MessageDlg(
-                    ChangedMeanwhileQuestion(Label() + QStringLiteral(" ") + QString::number(oldNo), stored->Changer()),
-                    mtWarning, 0, mbYes | mbNo | mbCancel);
-                if (answer == mrNo) {
-                    AfterChange(oldNo);
-                    return;
-                }
-                // Yes: theirs are what this save now knowingly replaces. Cancel: the dialog comes back with the
-                // user's work, and the next save asks again.
-                if (answer == mrYes) {
-                    shown = std::move(stored);
-                    showDialog = false;
-                }
-                continue;
-            }
             // The dialog shows the status but cannot change it; a lock or delete made elsewhere while it was
             // open is kept.
             if (const int status = TExamStore().Status(oldNo); status != esNone)
                 exam->SetStatus(TExamStatus(status));
-            // Read under the examination's lock, the stored row's details are the ones shown or those the user
-            // chose to replace, so this save goes over the row as it is now.
-            if (stored)
-                exam->SetRowVersion(stored->RowVersion());
             if (newNo != oldNo) {
                 exam->SetExamNo(oldNo);
                 exam->ChangeExamNo(newNo);
@@ -702,8 +681,23 @@ void TfrmExamChild::EditExam()
             SaveExisting(*exam);
             transaction.Commit();
             saved = true;
+        } catch (const EChangedByOther &conflict) {
+            exam->SetExamNo(newNo);
+            exam->SetRowVersion(loaded);
+            const QString what = Label() + QStringLiteral(" ") + QString::number(oldNo);
+            if (AskChangedByOther(conflict, what, QString(), this) != TChangedByOtherChoice::Reload)
+                continue; // the dialog comes back with the user's work
+            std::unique_ptr<TExam> stored = TExamStore().Load(oldNo);
+            if (!stored) {
+                MessageDlg(what + QStringLiteral(" is no longer on file."), mtError, 0, mbOK);
+                AfterChange(oldNo);
+                return;
+            }
+            exam->Assign(stored.get());
+            before.Assign(stored.get());
         } catch (const std::exception &e) {
             exam->SetExamNo(newNo);
+            exam->SetRowVersion(loaded);
             ShowError(e);
         }
     }

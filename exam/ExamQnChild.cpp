@@ -8,6 +8,7 @@
 #include "bankui/SettingsColumns.h"
 #include "bankui/editor/QuestionEdit.h"
 #include "data/Defaults.h"
+#include "data/RowVersion.h"
 #include "data/ShowType.h"
 #include "data/User.h"
 #include "data/dmTHADOData.h"
@@ -26,6 +27,7 @@
 #include "model/exam/Exam.h"
 #include "model/exam/ExamQn.h"
 #include "model/exam/ExamQnList.h"
+#include "shell/ChangedByOther.h"
 #include "shell/DialogService.h"
 #include "shell/FormBuilder.h"
 #include "shell/ListViewFrame.h"
@@ -798,20 +800,31 @@ void TfrmExamQnChild::ChooseItems()
     dialog.Question = &question;
     dialog.CurrentBank = &bank;
     dialog.ReadOnly = fCurrentExam->Status() == esActive || fCurrentVersion != -1 || !MayModify();
-    if (DialogService().ExecDialog(dialog) != mrOK || dialog.ReadOnly || ExamGone())
-        return;
-    QList<int> now;
-    for (int k = 0; k < count; ++k)
-        if (auto *item = dynamic_cast<TItem *>(text->GetItem(k)); item && item->ExamStatus() == estSelected)
-            now << k;
-    if (now == chosen)
-        return;
+    // The items are saved over the row as it was listed; when someone else changed it since, the user chooses
+    // between the stored row (Reload) and their own choice, which the dialog then shows again.
     const int row = ExamQnModel->RowOf(fCurrent);
-    try {
-        Logic().SetChosenItems(fCurrent->ExamQnNo(), now, fCurrent->BankName(), fCurrent->BankQnNo());
-        fChanged = true;
-    } catch (const std::exception &e) {
-        ShowError(e);
+    for (;;) {
+        if (DialogService().ExecDialog(dialog) != mrOK || dialog.ReadOnly || ExamGone())
+            return;
+        QList<int> now;
+        for (int k = 0; k < count; ++k)
+            if (auto *item = dynamic_cast<TItem *>(text->GetItem(k)); item && item->ExamStatus() == estSelected)
+                now << k;
+        if (now == chosen)
+            return;
+        try {
+            Logic().SetChosenItems(fCurrent->ExamQnNo(), now, fCurrent->BankName(), fCurrent->BankQnNo(),
+                                   fCurrent->RowVersion());
+            fChanged = true;
+        } catch (const EChangedByOther &conflict) {
+            const QString what =
+                QStringLiteral("%1 %2 %3").arg(ExamLabel(), QnLabel()).arg(DisplayedNumber(fCurrent->ExamQnNo()));
+            if (AskChangedByOther(conflict, what, QString(), this) != TChangedByOtherChoice::Reload)
+                continue;
+        } catch (const std::exception &e) {
+            ShowError(e);
+        }
+        break;
     }
     LoadQuestions(true, false);
     if (row >= 0)

@@ -206,11 +206,13 @@ TExamQuestionsLogic::TExamQuestionsLogic(QSqlDatabase &db, TExam &exam, int vers
 {
 }
 
-void TExamQuestionsLogic::SetChosenItems(int position, const QList<int> &items, const QString &bankName, int bankQnNo)
+void TExamQuestionsLogic::SetChosenItems(int position, const QList<int> &items, const QString &bankName, int bankQnNo,
+                                         qint64 loadedVersion)
 {
     {
         TExamWrite write(fDb, fExam.ExamNo());
-        TExamStore(fDb).ReplaceItems(fExam.ExamNo(), fVersion, ExamKey::StoredNumber(fVersion, position), items);
+        TExamStore(fDb).ReplaceItems(fExam.ExamNo(), fVersion, ExamKey::StoredNumber(fVersion, position), items,
+                                     loadedVersion);
         write.Commit();
     }
     const TDefaults &d = *Defaults;

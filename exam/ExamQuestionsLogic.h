@@ -124,7 +124,8 @@ public:
 
     // Replaces the chosen items of the row at that position (item indexes of its bank question) in one
     // transaction, with its audit line after the commit; raises on an error, nothing changed then.
-    void SetChosenItems(int position, const QList<int> &items, const QString &bankName, int bankQnNo);
+    void SetChosenItems(int position, const QList<int> &items, const QString &bankName, int bankQnNo,
+                        qint64 loadedVersion = -1);
 
     struct TTestResult {
         bool Found = false; // the version holds a row at that position

@@ -3,11 +3,13 @@
 #include "bankui/BankOverviewOptions.h"
 #include "bankui/Columns.h"
 #include "data/Defaults.h"
+#include "data/RowVersion.h"
 #include "document/PrintSetup.h"
 #include "exam/ExamTemplateOptions.h"
 #include "model/Bank.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamStore.h"
+#include "shell/ChangedByOther.h"
 #include "shell/DigitsDelegate.h"
 #include "shell/FormBuilder.h"
 #include "shell/MainFormIntf.h"
@@ -603,7 +605,10 @@ void TfrmExamTemplate::LoadTemplate()
 {
     const QString section = CurrentSection();
     const QString preset = section.mid(QStringLiteral("Template_").size());
-    TTemplateSettings s = Store().LoadSettings(section == QLatin1String("Template") ? QString() : preset);
+    qint64 version = -1;
+    TTemplateSettings s = Store().LoadSettings(section == QLatin1String("Template") ? QString() : preset, &version);
+    fLoadedSection = section;
+    fLoadedVersion = version;
     if (fExam && fExam->NoOfTestQuestions() > 0)
         s.TestQuestions = fExam->NoOfTestQuestions();
     WriteSettings(s);
@@ -613,7 +618,14 @@ void TfrmExamTemplate::LoadTemplate()
 
 void TfrmExamTemplate::SaveTemplate()
 {
-    Store().SaveSettings(cbxPresets->currentText(), ReadSettings());
+    // The template shown is saved only over the version it was read as; one saved under a name typed here goes
+    // over whatever that name holds, as the user asked.
+    const QString section = TExamTemplateStore::SettingsSection(cbxPresets->currentText());
+    std::optional<qint64> loaded;
+    if (section.compare(fLoadedSection, Qt::CaseInsensitive) == 0)
+        loaded = fLoadedVersion;
+    fLoadedVersion = Store().SaveSettings(cbxPresets->currentText(), ReadSettings(), loaded);
+    fLoadedSection = section;
 }
 
 void TfrmExamTemplate::DeletePreset()
@@ -725,6 +737,15 @@ bool TfrmExamTemplate::Run(const std::function<void()> &command)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         command();
+    } catch (const EChangedByOther &conflict) {
+        QApplication::restoreOverrideCursor();
+        const QString preset = cbxPresets->currentText();
+        const QString what =
+            preset.isEmpty() ? QStringLiteral("The template") : QStringLiteral("The template '%1'").arg(preset);
+        // Reload shows the template as stored; otherwise the user's settings stay on the page, unsaved.
+        if (AskChangedByOther(conflict, what, QString(), this) == TChangedByOtherChoice::Reload)
+            Run([this] { LoadTemplate(); });
+        return false;
     } catch (const std::exception &e) {
         QApplication::restoreOverrideCursor();
         MessageDlg(QString::fromUtf8(e.what()), mtError, 0, mbOK);

@@ -171,6 +171,9 @@ private:
     bool fOverview = false;
     bool fSelected = false;
     bool fUpdatingPresets = false;
+    // The settings section the page shows and its change count as read (-1: not stored then).
+    QString fLoadedSection;
+    qint64 fLoadedVersion = -1;
     bool fShowingRows = false;
     bool fShown = false;
     std::unique_ptr<TfrmExamTemplateOptions> fTemplateOptions;

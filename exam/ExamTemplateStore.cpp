@@ -1,7 +1,9 @@
 #include "exam/ExamTemplateStore.h"
 
 #include "data/DatabaseIniFile.h"
+#include "data/DbTransaction.h"
 #include "data/Defaults.h"
+#include "data/RowVersion.h"
 #include "data/SqlUtils.h"
 #include "data/StoredProcs.h"
 #include "data/dmTHADOData.h"
@@ -20,6 +22,15 @@ namespace
 
 const QString kTemplate = QStringLiteral("Template");
 const QString kPresetPrefix = QStringLiteral("Template_");
+
+// Every save of a template's settings writes this key, so its row carries the template's change count.
+const QString kVersionKey = QStringLiteral("New");
+
+// The connection the settings rows are read and written through.
+QSqlDatabase SettingsConnection()
+{
+    return QSqlDatabase::database(Defaults->ConnectionName(), false);
+}
 
 std::unique_ptr<TDatabaseIniFile> OpenSettings(const QString &root, const QString &sectionFilter)
 {
@@ -114,9 +125,13 @@ bool TExamTemplateStore::PresetExists(const QString &preset) const
     return !preset.isEmpty() && PresetNames().contains(preset);
 }
 
-TTemplateSettings TExamTemplateStore::LoadSettings(const QString &preset) const
+TTemplateSettings TExamTemplateStore::LoadSettings(const QString &preset, qint64 *version) const
 {
     const QString section = SettingsSection(preset);
+    // The count is read before the values: a save that comes between makes the count older than the values,
+    // which refuses a save that would have been safe, never the other way round.
+    if (version)
+        *version = SettingsSectionVersion(SettingsConnection(), fBank, section, kVersionKey);
     auto ini = OpenSettings(fBank, TDatabaseIniFile::LikeLiteral(section));
     TTemplateSettings s;
     s.NewQuestions = ini->ReadInteger(section, QStringLiteral("New"), -1);
@@ -149,9 +164,20 @@ TTemplateSettings TExamTemplateStore::LoadSettings(const QString &preset) const
     return s;
 }
 
-void TExamTemplateStore::SaveSettings(const QString &preset, const TTemplateSettings &s) const
+qint64 TExamTemplateStore::SaveSettings(const QString &preset, const TTemplateSettings &s,
+                                        std::optional<qint64> loaded) const
 {
     const QString section = SettingsSection(preset);
+    QSqlDatabase db = SettingsConnection();
+    TTransaction transaction(db);
+    const qint64 saved =
+        SaveSettingsSection(db, fBank, section, kVersionKey, loaded, [&] { WriteSettings(section, s); });
+    transaction.Commit();
+    return saved;
+}
+
+void TExamTemplateStore::WriteSettings(const QString &section, const TTemplateSettings &s) const
+{
     auto ini = OpenSettings(fBank, TDatabaseIniFile::LikeLiteral(section));
     ini->WriteInteger(section, QStringLiteral("New"), s.NewQuestions);
     ini->WriteInteger(section, QStringLiteral("Test"), s.TestQuestions);

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TExamTemplateStore
@@ -22,9 +23,14 @@ public:
     // The preset names of the bank, an empty entry first; the unnamed template is never listed.
     QStringList PresetNames() const;
     bool PresetExists(const QString &preset) const;
-    // Missing keys give their defaults.
-    TTemplateSettings LoadSettings(const QString &preset) const;
-    void SaveSettings(const QString &preset, const TTemplateSettings &settings) const;
+    // Missing keys give their defaults. version, when given, receives the settings' change count (-1: the
+    // template is not stored).
+    TTemplateSettings LoadSettings(const QString &preset, qint64 *version = nullptr) const;
+    // Writes the settings in one transaction. Given the count they were loaded with, it writes only while the
+    // stored template still has it: otherwise nothing is written and EChangedByOther says who saved it and when.
+    // Gives the template's count after the save.
+    qint64 SaveSettings(const QString &preset, const TTemplateSettings &settings,
+                        std::optional<qint64> loaded = std::nullopt) const;
     void DeletePreset(const QString &preset) const;
 
     // A statistics bound as stored ("." always, "NAN" for none) and as read ("." or the locale's separator).
@@ -55,6 +61,8 @@ public:
     QStringList QuestionValues(const QString &column) const;
 
 private:
+    void WriteSettings(const QString &section, const TTemplateSettings &settings) const;
+
     QString fBank;
     QString fUser;
 };

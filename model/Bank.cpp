@@ -221,18 +221,6 @@ bool TCustomBank::Compare(const TCustomBank *other) const
            fBorderDetail->Compare(other->fBorderDetail.get()) && fScoreDetail->Compare(other->fScoreDetail.get());
 }
 
-bool TCustomBank::SameDetails(const TCustomBank &other) const
-{
-    TCustomBank mine;
-    mine.Assign(this);
-    mine.fStatus = other.fStatus;
-    mine.fChanger = other.fChanger;
-    mine.fChangedDate = other.fChangedDate;
-    // Where the bank was read from, not what it holds.
-    mine.fDirectory = other.fDirectory;
-    return mine.TCustomBank::Compare(&other);
-}
-
 void TCustomBank::PackQuestionTable(TovDataset * /*table*/, const QString & /*suffix*/) {}
 
 void TCustomBank::PackQuestionTables() {}

@@ -39,9 +39,6 @@ public:
     // Opens one table restricted to this bank; True for no table, False for a dataset that is not a table.
     virtual bool OpenQuestionTable(TovDataset *table, const QString &name);
     virtual bool Compare(const TCustomBank *other) const;
-    // Whether the details a details dialog shows and saves are the same: Compare without the status and who
-    // changed the bank when, which other commands write.
-    bool SameDetails(const TCustomBank &other) const;
     // Reads the current row; False only for no dataset.
     virtual bool LoadFromFile(TovDataset *dataset);
     virtual bool OpenQuestionTables();

@@ -1,4 +1,5 @@
 #include "model/Category.h"
+#include "data/RowVersion.h"
 #include "data/SqlUtils.h"
 #include "data/StoredProcs.h"
 #include "data/dmTHADOData.h"
@@ -114,6 +115,7 @@ void TCategory::Assign(const TCategory *other)
     fParent = other->fParent;
     fDescription = other->fDescription;
     fStatus = other->fStatus;
+    fRowVersion = other->fRowVersion;
 }
 
 bool TCategory::LoadFromFile(TovDataset *dataset)
@@ -129,6 +131,8 @@ bool TCategory::LoadFromFile(TovDataset *dataset)
         fParent = Column(dataset, "parent").AsInteger();
         fDescription = Column(dataset, "description").AsString();
         fStatus = static_cast<TCategoryStatus>(Column(dataset, "status").AsInteger());
+        const TField *counter = dataset->FindField(kRowVersionColumn);
+        fRowVersion = counter ? counter->AsInteger() : -1;
     } catch (const std::exception &e) {
         return Failed("TCategory::LoadFromFile", e);
     }
@@ -144,6 +148,7 @@ void TCategory::LoadFromRecord(const QSqlRecord &record)
     fParent = record.value("parent").isNull() ? -1 : record.value("parent").toInt();
     fDescription = record.value("description").toString();
     fStatus = static_cast<TCategoryStatus>(record.value("status").toInt());
+    fRowVersion = record.contains(kRowVersionColumn) ? record.value(kRowVersionColumn).toLongLong() : -1;
 }
 
 void TCategory::SaveToFile(TovDataset *dataset)

@@ -62,6 +62,9 @@ public:
     void SetParent(int v) { fParent = v; }
     TCategoryStatus Status() const { return fStatus; }
     void SetStatus(TCategoryStatus v) { fStatus = v; }
+    // The row's change count as it was read (-1: not read); a save names it.
+    qint64 RowVersion() const { return fRowVersion; }
+    void SetRowVersion(qint64 v) { fRowVersion = v; }
 
 private:
     void Bind(TovDataset *dataset) { fTable = dataset; }
@@ -75,5 +78,6 @@ private:
     int fOrder = -1;
     int fParent = -1;
     TCategoryStatus fStatus = csActive;
+    qint64 fRowVersion = -1;
     TovDataset *fTable = nullptr;
 };

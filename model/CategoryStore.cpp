@@ -63,24 +63,38 @@ std::unique_ptr<TCategory> TCategoryStore::InsertRoot(const QString &bank, const
     return root;
 }
 
-void TCategoryStore::Write(const TCategory &c) const
+void TCategoryStore::Write(TCategory &c) const
 {
     const TSqlParams params = {{":bank", c.Bank()},         {":number", c.Number()}, {":level", c.Level()},
                                {":order", c.Order()},       {":parent", c.Parent()}, {":description", c.Description()},
                                {":status", int(c.Status())}};
     TSqlParams updateParams = params;
     const QString bump = RowVersionBump(updateParams);
+    const qint64 loaded = c.RowVersion();
+    QString condition = QStringLiteral("[bank] = :bank AND [catnumber] = :number");
+    if (loaded >= 0) {
+        condition += QStringLiteral(" AND [rowversion] = :loaded");
+        updateParams << qMakePair(QStringLiteral(":loaded"), QVariant(loaded));
+    }
     QSqlQuery update = ExecSql(fDb,
                                "UPDATE [dbo].[cat] SET [catlevel] = :level, [catorder] = :order, [parent] = :parent, "
                                "[description] = :description, [status] = :status, " +
-                                   bump + " WHERE [bank] = :bank AND [catnumber] = :number",
+                                   bump + " WHERE " + condition,
                                updateParams);
-    if (update.numRowsAffected() > 0)
+    if (update.numRowsAffected() > 0) {
+        if (loaded >= 0)
+            c.SetRowVersion(loaded + 1);
         return;
+    }
+    const TSqlParams key = {{":bank", c.Bank()}, {":number", c.Number()}};
+    if (loaded >= 0 && Exists(c.Bank(), c.Number()))
+        throw ChangedByOtherFor(fDb, QStringLiteral("cat"), QStringLiteral("[bank] = :bank AND [catnumber] = :number"),
+                                key);
     ExecSql(fDb,
             "INSERT INTO [dbo].[cat] ([bank], [catnumber], [catlevel], [catorder], [parent], [description], [status]) "
             "VALUES (:bank, :number, :level, :order, :parent, :description, :status)",
             params);
+    c.SetRowVersion(0);
 }
 
 int TCategoryStore::NextNumber(const QString &bank) const

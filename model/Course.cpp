@@ -1,5 +1,6 @@
 #include "model/Course.h"
 #include "data/DbTransaction.h"
+#include "data/RowVersion.h"
 #include "data/SqlUtils.h"
 #include "data/ovDataset.h"
 #include "util/Exceptions.h"
@@ -44,6 +45,8 @@ bool TCourse::LoadFromFile(TovDataset *dataset)
     fParent = Column(dataset, "parent").AsInteger();
     fPercent = ReadPercent(dataset);
     fDeleted = CharColumnIsTrue(Column(dataset, "deleted").AsString());
+    const TField *counter = dataset->FindField(kRowVersionColumn);
+    fRowVersion = counter ? counter->AsInteger() : -1;
     return true;
 }
 
@@ -68,8 +71,13 @@ bool TCourse::SaveToFile(TovDataset *dataset)
     Column(dataset, "parent").SetAsInteger(fParent);
     Column(dataset, "percent").SetAsFloat(fPercent);
     Column(dataset, "deleted").SetAsString(fDeleted ? QStringLiteral("T") : QStringLiteral("F"));
+    const bool adding = rows->State() == dsInsert;
+    if (!adding && fRowVersion >= 0)
+        rows->SetExpectedVersion(fRowVersion);
     dataset->Post();
     transaction.Commit();
+    const TField *counter = rows->FindField(kRowVersionColumn);
+    fRowVersion = adding ? (counter ? 0 : -1) : (counter ? counter->AsInteger() : -1);
     return true;
 }
 
@@ -80,6 +88,7 @@ void TCourse::Assign(const TObjectiveElement *other)
         fLevel = o->fLevel;
         fParent = o->fParent;
         fPercent = o->fPercent;
+        fRowVersion = o->fRowVersion;
     }
 }
 

@@ -13,7 +13,9 @@ public:
     // Reads bank, objlevel, number, description, parent, percent and deleted; False only for no dataset.
     bool LoadFromFile(TovDataset *dataset) override;
     // Writes the current row (the caller has put it into Edit or Append) and posts. A node without a number takes
-    // the next free number of its level in its bank, inside the write transaction that stores it.
+    // the next free number of its level in its bank, inside the write transaction that stores it. An edit of a
+    // node read from its row names the count it read: when someone else saved the row since, nothing is written
+    // and EChangedByOther says who.
     bool SaveToFile(TovDataset *dataset) override;
     void Assign(const TObjectiveElement *other) override;
 
@@ -42,6 +44,9 @@ public:
     void SetParent(int v) { fParent = v; }
     float Percent() const { return fPercent; }
     void SetPercent(float v) { fPercent = v; }
+    // The row's change count as it was read or last written here (-1: not known).
+    qint64 RowVersion() const { return fRowVersion; }
+    void SetRowVersion(qint64 v) { fRowVersion = v; }
 
 private:
     bool LoadOlderRow(TovDataset *dataset, int level, const char *nameColumn, const char *parentColumn,
@@ -53,4 +58,5 @@ private:
     int fLevel = 0;
     int fParent = 0;
     float fPercent = 0;
+    qint64 fRowVersion = -1;
 };

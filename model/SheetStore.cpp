@@ -64,7 +64,7 @@ int TSheetStore::NextId(TSheetTable table)
     return GetNextId(fDb, TableName(table), QStringLiteral("id"));
 }
 
-void TSheetStore::WriteRow(TSheetTable table, bool insert, const TSqlParams &values)
+void TSheetStore::WriteRow(TSheetTable table, bool insert, const TSqlParams &values, qint64 expected)
 {
     QStringList columns, placeholders, assignments;
     for (const auto &[column, value] : values) {
@@ -73,20 +73,33 @@ void TSheetStore::WriteRow(TSheetTable table, bool insert, const TSqlParams &val
         if (column != QLatin1String("id"))
             assignments << QStringLiteral("[%1] = :%1").arg(column);
     }
-    if (insert)
+    if (insert) {
         ExecSql(fDb,
                 QStringLiteral("INSERT INTO [dbo].[%1] (%2) VALUES (%3)")
                     .arg(TableName(table), columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", "))),
                 values);
-    else {
-        // A mark-sheet definition's row counts its saves, as every edited row does.
-        TSqlParams params = values;
-        if (table == TSheetTable::Sheets)
-            assignments << RowVersionBump(params);
-        ExecSql(fDb,
-                QStringLiteral("UPDATE [dbo].[%1] SET %2 WHERE [id] = :id")
-                    .arg(TableName(table), assignments.join(QStringLiteral(", "))),
-                params);
+        return;
+    }
+    // A mark-sheet definition's row counts its saves, as every edited row does.
+    const bool sheet = table == TSheetTable::Sheets;
+    const bool checked = sheet && expected >= 0;
+    TSqlParams params = values;
+    if (sheet)
+        assignments << RowVersionBump(params);
+    if (checked)
+        params << qMakePair(QStringLiteral(":rv_loaded"), QVariant(expected));
+    QSqlQuery q = ExecSql(fDb,
+                          QStringLiteral("UPDATE [dbo].[%1] SET %2 WHERE [id] = :id%3")
+                              .arg(TableName(table), assignments.join(QStringLiteral(", ")),
+                                   checked ? QStringLiteral(" AND [rowversion] = :rv_loaded") : QString()),
+                          params);
+    if (checked && q.numRowsAffected() == 0) {
+        QVariant id;
+        for (const auto &[column, value] : values)
+            if (column == QLatin1String("id"))
+                id = value;
+        if (Exists(table, id.toInt()))
+            throw ChangedByOtherFor(fDb, TableName(table), QStringLiteral("[id] = :id"), {{QStringLiteral(":id"), id}});
     }
 }
 

@@ -27,8 +27,9 @@ public:
     // The table's next free id, inside the caller's write transaction.
     int NextId(TSheetTable table);
     // Writes one row of the table from the values (one holds the id): inserted when asked, otherwise updated by
-    // id.
-    void WriteRow(TSheetTable table, bool insert, const TSqlParams &values);
+    // id. An update of a sheet's row that names the change count it was read with (expected >= 0) writes only
+    // while the row still has it: otherwise nothing is written and EChangedByOther says who saved it since.
+    void WriteRow(TSheetTable table, bool insert, const TSqlParams &values, qint64 expected = -1);
     // A record's save: a record whose id is negative takes the table's next free id and is appended; otherwise
     // its row is updated when there is one and appended when not. The values hold everything but the id; the id
     // is left as it was when the write fails.

@@ -83,17 +83,13 @@ void TClientDef::CheckForSave() const
     CheckedCode("saved", QStringLiteral("examination style"), int(ExamStyle), osWritten);
 }
 
-void TClientDef::WriteRow(QSqlDatabase &db, bool insert)
+void TClientDef::AddRowValues(TSqlParams &values) const
 {
-    TSheetDef::WriteRow(db, insert);
-    TSheetStore(db).WriteRow(TSheetTable::Sheets, false,
-                             {{"id", SheetID},
-                              {"filetype", 2},
-                              {"style", int(ExamStyle)},
-                              {"stationheader", StationHeader ? 1 : 0},
-                              {"examheader", ExamHeader ? 1 : 0},
-                              {"feedbackreport", FeedbackReport ? 1 : 0},
-                              {"enhancedscoring", EnhancedScoring ? 1 : 0}});
+    values << qMakePair(QStringLiteral("style"), QVariant(int(ExamStyle)))
+           << qMakePair(QStringLiteral("stationheader"), QVariant(StationHeader ? 1 : 0))
+           << qMakePair(QStringLiteral("examheader"), QVariant(ExamHeader ? 1 : 0))
+           << qMakePair(QStringLiteral("feedbackreport"), QVariant(FeedbackReport ? 1 : 0))
+           << qMakePair(QStringLiteral("enhancedscoring"), QVariant(EnhancedScoring ? 1 : 0));
 }
 
 void TClientDef::ReadRow(const QSqlQuery &q)

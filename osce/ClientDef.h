@@ -35,7 +35,7 @@ protected:
     std::unique_ptr<TSheetDef> CloneEmpty() const override;
     void AfterLoad() override { RecalcPersonSheets(); }
     void CheckForSave() const override;
-    void WriteRow(QSqlDatabase &db, bool insert) override;
+    void AddRowValues(TSqlParams &values) const override;
     void ReadRow(const class QSqlQuery &q) override;
     void ReadHeader(class TIniFile &ini, const QString &fileName) override;
 };

@@ -326,6 +326,8 @@ void TSheetDef::ReadRow(const QSqlQuery &q)
         return CheckedCode("read", QString::fromLatin1(column), i(column), high);
     };
     FileName = s("filename");
+    RowVersion =
+        q.record().contains(QStringLiteral("rowversion")) ? q.value(QStringLiteral("rowversion")).toLongLong() : -1;
     Description = s("description");
     Title = s("title");
     Name = s("name");
@@ -560,7 +562,9 @@ void TSheetDef::WriteRow(QSqlDatabase &db, bool insert)
                                {"gradetext", ToCommaText(GradeText)},
                                {"specialtitle", SpecialTitle},
                                {"specialtext", ToCommaText(SpecialList)}};
-    TSheetStore(db).WriteRow(TSheetTable::Sheets, insert, values);
+    TSqlParams all = values;
+    AddRowValues(all);
+    TSheetStore(db).WriteRow(TSheetTable::Sheets, insert, all, insert ? -1 : RowVersion);
 }
 
 void TSheetDef::SaveToDatabase(int saveOptions)
@@ -578,11 +582,17 @@ void TSheetDef::SaveToDatabase(int saveOptions)
         const TScopeFail undo([this, oldId] { SheetID = oldId; });
         TTransaction t(db);
         TSheetStore store(db);
+        qint64 savedVersion = RowVersion;
         if (saveOptions & ssoFields) {
             const bool insert = SheetID < 0 || !store.Exists(TSheetTable::Sheets, SheetID);
             if (SheetID < 0)
                 SheetID = store.NextId(TSheetTable::Sheets);
             WriteRow(db, insert);
+            savedVersion = insert ? 0 : RowVersion >= 0 ? RowVersion + 1 : -1;
+        } else if ((saveOptions & AllSheetSaveOptions) && RowVersion >= 0) {
+            // Details are part of the definition: their save too goes only over the version that was read.
+            store.WriteRow(TSheetTable::Sheets, false, {{"id", SheetID}}, RowVersion);
+            savedVersion = RowVersion + 1;
         }
         if (saveOptions & ssoAreas) {
             store.DeleteAreas(SheetID);
@@ -611,6 +621,7 @@ void TSheetDef::SaveToDatabase(int saveOptions)
             }
         }
         t.Commit();
+        RowVersion = savedVersion;
     }
 }
 
@@ -875,6 +886,7 @@ void TSheetDef::Assign(const TSheetDef &o)
     if (&o == this)
         return;
     fAreaCount = o.fAreaCount;
+    RowVersion = o.RowVersion;
     CandNoLength = o.CandNoLength;
     ColumnWidth = o.ColumnWidth;
     Decode = o.Decode;

@@ -2,6 +2,7 @@
 // A mark-sheet definition: the paper, the reader's overprint geometry and mark decoding, and the list of areas
 // the mark-sheet layout flows a station into. The program lays out on the built-in "Plain A4 Paper"
 // (CreateDefault); definitions are also kept in table sheets with their areas.
+#include "data/SqlUtils.h"
 #include "osce/CustomReport.h"
 #include "osce/ExtraField.h"
 #include "osce/PageDef.h"
@@ -147,6 +148,9 @@ public:
     int LoadOptions = 0;
     // What a load could not use but went on without (pictures, an areas table), one sentence each.
     QStringList LoadProblems;
+    // The change count of the row as it was read or last saved here (-1: not read). A save of the row names it,
+    // so a definition someone else saved since is not replaced (EChangedByOther).
+    qint64 RowVersion = -1;
 
     // The details; on a definition whose details are not loaded yet they are read from the database first.
     std::vector<TPageDef> &PageDefs();
@@ -161,6 +165,8 @@ protected:
     // Checks the values a row holds before any is written.
     virtual void CheckForSave() const;
     virtual void WriteRow(QSqlDatabase &db, bool insert);
+    // The columns of table sheets a kind of definition adds to the ones every definition writes.
+    virtual void AddRowValues(TSqlParams & /*values*/) const {}
     virtual void ReadRow(const class QSqlQuery &q);
     virtual void ReadHeader(class TIniFile &ini, const QString &fileName);
     void AddArea(TSheetArea area);

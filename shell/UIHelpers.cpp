@@ -200,14 +200,6 @@ void ShowErrorDialog(const QString &message, const std::exception *error, int he
     ShowErrorDialog(message, ExceptionText(*error), helpContext);
 }
 
-QString ChangedMeanwhileQuestion(const QString &what, const QString &changer)
-{
-    const QString who = changer.trimmed().isEmpty() ? QStringLiteral("another user") : changer.trimmed();
-    return QStringLiteral("The details of %1 were changed by %2 while you had them open.\n\nYes saves your details "
-                          "over theirs, No keeps theirs and drops your changes, Cancel goes back to your details.")
-        .arg(what, who);
-}
-
 void ShowErrorDialog(const QString &message, const QString &detail, int helpContext)
 {
     const QString text = message + QStringLiteral("\r\n\r\nDo you want to see the details of this problem ?");

@@ -60,10 +60,6 @@ void ShowErrorDialog(const QString &message, const std::exception *error, int he
 // The same for a failure whose reason was kept as text.
 void ShowErrorDialog(const QString &message, const QString &detail, int helpContext);
 
-// The question a details dialog asks (Yes, No, Cancel) when another user saved the details it shows since it
-// read them: what names the bank or examination, changer is who the stored row says changed it last.
-QString ChangedMeanwhileQuestion(const QString &what, const QString &changer);
-
 // False when cancelled, and after a warning when the chosen file does not exist.
 bool ExecuteOpenDialog(TOpenDialog &dialog);
 // False when cancelled, and after a warning when the chosen file cannot be written. Nothing about the file's

@@ -1,6 +1,9 @@
 #include "shell/UserChild.h"
 #include "data/Recordset.h"
+#include "data/RowVersion.h"
 #include "data/User.h"
+#include "shell/ChangedByOther.h"
+#include "shell/DialogService.h"
 #include "shell/FormBuilder.h"
 #include "shell/MainFormIntf.h"
 #include "shell/UIHelpers.h"
@@ -13,6 +16,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 TfrmUserChild::TfrmUserChild(QWidget *owner) : TfrmBaseChild(owner)
 {
@@ -181,31 +186,54 @@ void TfrmUserChild::EditUser()
     user.LoadFromFile(fUserTable);
     TUser copy;
     copy.Assign(&user);
-    TfrmUserEdit editor(this);
-    editor.setFont(font());
-    editor.SetCurrentUser(fCurrentUser);
-    editor.SetNewUser(false);
-    editor.SetUserEditOptions(fUserEditOptions);
-    editor.SetLabels(fBankLabel, fExamLabel, fQuestionLabel);
-    editor.SetUser(&user);
-    // A new log-on name that another account already has would overwrite that account.
-    editor.OnAccept = [&](const TUser &edited) {
-        if (!UserNameTaken(fUserTable->Connection(), edited.UserName(), rid))
-            return true;
-        editor.MessageDlg(QStringLiteral("User %1 already on file.").arg(edited.UserName()), mtError, 0, mbOK);
-        return false;
+    const auto open = [&] {
+        auto editor = std::make_unique<TfrmUserEdit>(this);
+        editor->setFont(font());
+        editor->SetCurrentUser(fCurrentUser);
+        editor->SetNewUser(false);
+        editor->SetUserEditOptions(fUserEditOptions);
+        editor->SetLabels(fBankLabel, fExamLabel, fQuestionLabel);
+        editor->SetUser(&user);
+        // A new log-on name that another account already has would overwrite that account.
+        editor->OnAccept = [this, rid, shown = editor.get()](const TUser &edited) {
+            if (!UserNameTaken(fUserTable->Connection(), edited.UserName(), rid))
+                return true;
+            shown->MessageDlg(QStringLiteral("User %1 already on file.").arg(edited.UserName()), mtError, 0, mbOK);
+            return false;
+        };
+        return editor;
     };
-    if (DialogService().ExecDialog(editor) == mrOK && !user.Compare(&copy)) {
+    std::unique_ptr<TfrmUserEdit> editor = open();
+    // A save that someone else's change refused gives the editor back, with the user's work or with the stored
+    // account, as the user chooses; Cancel in the editor ends it.
+    while (DialogService().ExecDialog(*editor) == mrOK && !user.Compare(&copy)) {
         try {
             // The same row, by its row id, in one transaction: a failure leaves the account as it was.
             if (!fUserTable->Locate("rid", {rid}))
                 throw EDatabaseError(QStringLiteral("User %1 is no longer on file.").arg(copy.UserName()));
             fUserTable->Edit();
             user.SaveToFile(fUserTable, fCurrentUser);
+            break;
+        } catch (const EChangedByOther &conflict) {
+            if (fUserTable->State() == dsEdit)
+                fUserTable->Cancel();
+            const QString what = QStringLiteral("User ") + copy.UserName();
+            if (AskChangedByOther(conflict, what, QString(), this) == TChangedByOtherChoice::Reload) {
+                fUserTable->Requery();
+                if (!fUserTable->Locate("rid", {rid})) {
+                    MessageDlg(QStringLiteral("User %1 is no longer on file.").arg(copy.UserName()), mtError, 0, mbOK);
+                    break;
+                }
+                user.LoadFromFile(fUserTable);
+                copy.Assign(&user);
+                // The editor opens again on what is stored now.
+                editor = open();
+            }
         } catch (const std::exception &e) {
             if (fUserTable->State() == dsEdit)
                 fUserTable->Cancel();
             ShowErrorDialog(QString::fromUtf8(e.what()), nullptr, 0);
+            break;
         }
     }
     RefreshData(this);

@@ -25,7 +25,6 @@
 #include "richtext/RichDocument.h"
 #include "util/SysUtils.h"
 #include <QHash>
-#include <QSet>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -207,28 +206,6 @@ bool TExam::Compare(const TExam *other) const
                     return this->*member == (c.Getter ? (source->*c.Getter)() : other->*member);
                 else
                     return this->*member == other->*member;
-            },
-            c.Member);
-        if (!same)
-            return false;
-    }
-    return true;
-}
-
-bool TExam::SameDetails(const TExam &other) const
-{
-    static const QSet<QString> others = {QStringLiteral("status"), QStringLiteral("inuse"),
-                                         QStringLiteral("changedate"), QStringLiteral("changedby")};
-    for (const TColumn &c : Columns()) {
-        if (others.contains(QLatin1String(c.Name)))
-            continue;
-        const bool same = std::visit(
-            [&](auto member) {
-                using T = std::remove_cvref_t<decltype(this->*member)>;
-                if constexpr (std::is_floating_point_v<T>)
-                    return SameNumber(this->*member, other.*member);
-                else
-                    return this->*member == other.*member;
             },
             c.Member);
         if (!same)

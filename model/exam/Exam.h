@@ -32,9 +32,6 @@ public:
 
     void Assign(const TExam *other);
     bool Compare(const TExam *other) const;
-    // Whether the stored details of two loads are the same, count for count as stored: every column but the
-    // status, the in-use flag and who changed the examination when, which other commands write.
-    bool SameDetails(const TExam &other) const;
     // Positions the table on the examination's row (its number, version -1); false when it has none. A read
     // that fails raises.
     bool FindExam(TRecordset *table, int examNo);

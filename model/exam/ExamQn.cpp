@@ -84,6 +84,7 @@ void TExamQn::Assign(int, const TExamQn *other)
     fStyle = other->fStyle;
     fTitle = other->fTitle;
     fSynopsis = other->fSynopsis;
+    fRowVersion = other->fRowVersion;
     fTestQn = other->fTestQn;
     fInSubTest = other->fInSubTest;
     fSubTests = other->fSubTests;
@@ -208,7 +209,7 @@ TExamQn::TColumns::TColumns(const TRecordset &t)
       BankQnNo(t.FieldByName(QStringLiteral("bankqnno"))), BankItemNo(t.FieldByName(QStringLiteral("bankitemno"))),
       Style(t.FieldByName(QStringLiteral("style"))), Title(t.FieldByName(QStringLiteral("title"))),
       Synopsis(t.FieldByName(QStringLiteral("synopsis"))), TestQn(t.FieldByName(QStringLiteral("testqn"))),
-      InSubTest(t.FindField(QStringLiteral("insubtest")))
+      InSubTest(t.FindField(QStringLiteral("insubtest"))), RowVersion(t.FindField(QStringLiteral("rowversion")))
 {
 }
 
@@ -242,6 +243,7 @@ bool TExamQn::LoadColumns(const TColumns &c, TExamQnOptions options)
         fTestQn = ExamFlag(c.TestQn->AsString());
         if (c.InSubTest)
             fInSubTest = ExamFlag(c.InSubTest->AsString());
+        fRowVersion = c.RowVersion ? c.RowVersion->AsInteger() : -1;
         fSubTests.Clear();
         fExamItems.clear();
         if (options & eqoItems) {

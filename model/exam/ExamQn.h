@@ -114,6 +114,8 @@ public:
     bool TestQn() const { return fTestQn; }
     void SetTestQn(bool v) { fTestQn = v; }
     bool InSubTest() const { return fInSubTest; }
+    // The row's change count as it was read (-1: not read); an edit of the row names it.
+    qint64 RowVersion() const { return fRowVersion; }
     void SetInSubTest(bool v) { fInSubTest = v; }
     TStringList &SubTests() { return fSubTests; }
     const TStringList &SubTests() const { return fSubTests; }
@@ -136,7 +138,7 @@ private:
     // The columns of an examqn row, looked up once for all the rows a list reads.
     struct TColumns {
         const TField *ExamNo, *ExamQnNo, *Version, *BankName, *BankQnNo, *BankItemNo, *Style, *Title, *Synopsis,
-            *TestQn, *InSubTest;
+            *TestQn, *InSubTest, *RowVersion;
         explicit TColumns(const TRecordset &table);
     };
     bool LoadColumns(const TColumns &columns, TExamQnOptions options);
@@ -163,6 +165,7 @@ private:
     QString fSynopsis;
     bool fTestQn = false;
     bool fInSubTest = false;
+    qint64 fRowVersion = -1;
     TStringList fSubTests;
     TExamItemList fExamItems;
     TStringList fItemList;

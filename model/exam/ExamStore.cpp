@@ -331,17 +331,27 @@ void TExamStore::DeleteVersion(int examNo, int version)
                              .arg(Defaults->ExamLabel)
                              .arg(examNo));
     sp_ExamDeleteVersion(fDb, examNo, version);
-    // The later versions move down by one, so stored versions stay numbered without gaps.
-    for (const char *table : {"examqn", "examitem"})
+    // The later versions move down by one, so stored versions stay numbered without gaps; their question and
+    // examination rows count the move as every writer of them does.
+    for (const char *table : {"examqn", "examitem"}) {
+        const bool versioned = qstrcmp(table, "examqn") == 0;
+        QVariantList values{ExamKey::Block};
+        const QString bump = versioned ? QStringLiteral(", ") + RowVersionBumpValues(values) : QString();
+        values << examNo << version;
         ExecSqlValues(fDb,
-                      QStringLiteral("UPDATE [dbo].[%1] SET [version] = [version] - 1, [examqnno] = [examqnno] - ? "
+                      QStringLiteral("UPDATE [dbo].[%1] SET [version] = [version] - 1, [examqnno] = [examqnno] - ?%2 "
                                      "WHERE [examno] = ? AND [version] > ?")
-                          .arg(QLatin1String(table)),
-                      {ExamKey::Block, examNo, version});
+                          .arg(QLatin1String(table), bump),
+                      values);
+    }
+    QVariantList values;
+    const QString bump = RowVersionBumpValues(values);
+    values << examNo << version;
     ExecSqlValues(fDb,
-                  QStringLiteral("UPDATE [dbo].[exams] SET [version] = [version] - 1 WHERE [examno] = ? AND "
-                                 "[version] > ?"),
-                  {examNo, version});
+                  QStringLiteral("UPDATE [dbo].[exams] SET [version] = [version] - 1, %1 WHERE [examno] = ? AND "
+                                 "[version] > ?")
+                      .arg(bump),
+                  values);
     write.Commit();
 }
 
@@ -413,8 +423,25 @@ int TExamStore::Renumber(int examNo, int version, const std::vector<std::pair<in
     return q.numRowsAffected();
 }
 
-void TExamStore::ReplaceItems(int examNo, int version, int storedNumber, const QList<int> &items)
+void TExamStore::ReplaceItems(int examNo, int version, int storedNumber, const QList<int> &items, qint64 expected)
 {
+    // The question's row moves on with its items, so an editor holding the row sees this change too.
+    QVariantList values;
+    const QString bump = RowVersionBumpValues(values);
+    values << examNo << version << storedNumber;
+    const QString row = QStringLiteral("[examno] = ? AND [version] = ? AND [examqnno] = ?");
+    if (expected >= 0)
+        values << expected;
+    const int changed =
+        ExecSqlValues(fDb,
+                      QStringLiteral("UPDATE [dbo].[examqn] SET %1 WHERE %2%3")
+                          .arg(bump, row, expected >= 0 ? QStringLiteral(" AND [rowversion] = ?") : QString()),
+                      values)
+            .numRowsAffected();
+    if (expected >= 0 && changed == 0)
+        throw ChangedByOtherFor(
+            fDb, QStringLiteral("examqn"), QStringLiteral("[examno] = :e AND [version] = :v AND [examqnno] = :n"),
+            {{QStringLiteral(":e"), examNo}, {QStringLiteral(":v"), version}, {QStringLiteral(":n"), storedNumber}});
     ExecSqlValues(
         fDb, QStringLiteral("DELETE FROM [dbo].[examitem] WHERE [examno] = ? AND [version] = ? AND [examqnno] = ?"),
         {examNo, version, storedNumber});

@@ -136,7 +136,9 @@ public:
     // of question rows changed.
     int Renumber(int examNo, int version, const std::vector<std::pair<int, int>> &numbers);
     // Replaces the chosen items of the row at that stored number.
-    void ReplaceItems(int examNo, int version, int storedNumber, const QList<int> &items);
+    // Given the change count the question's row was read with (expected >= 0), the items are replaced only while
+    // the row still has it: otherwise nothing is written and EChangedByOther says who changed it since.
+    void ReplaceItems(int examNo, int version, int storedNumber, const QList<int> &items, qint64 expected = -1);
     // Writes the test flag of the row at that stored number.
     void SetTestFlag(int examNo, int version, int storedNumber, bool test);
     // Puts a version in random order, the rows of one bank question kept together (the system's random source

@@ -263,10 +263,10 @@ TEST_P(BankChildView, DetailsSavedOverADeleteMadeMeanwhileKeepTheBankDeleted)
 
 // A bank whose questions are open in someone's editor is not deleted under them, where their save would have
 // nowhere to go: the delete is refused, naming the questions and who has them; once they are closed it goes.
-// Another user saves the bank's details while this one has them open: this save tells who changed them and
-// overwrites them only when asked to (Yes), keeps theirs (No), or gives the dialog back with this user's work
-// (Cancel), asking again at the next OK.
-TEST_P(BankChildView, DetailsChangedByAnotherUserMeanwhileAreOverwrittenOnlyWhenTheUserChooses)
+// Another user saves the bank's details while this one has them open: this save writes nothing, says who changed
+// them and when, and offers Reload (the dialog comes back with what is stored) or Cancel (it comes back with this
+// user's work); a save after Reload goes through.
+TEST_P(BankChildView, DetailsChangedByAnotherUserMeanwhileAreNeverOverwrittenUnseen)
 {
     AddBank("CARDIO", "Cardiology");
     const auto stored = [&] {
@@ -275,33 +275,37 @@ TEST_P(BankChildView, DetailsChangedByAnotherUserMeanwhileAreOverwrittenOnlyWhen
     };
     const struct {
         int Answer;
-        const char *Kept;
-    } cases[] = {{mrYes, "Mine"}, {mrNo, "Theirs"}, {mrCancel, "Theirs"}};
+        const char *ShownAgain;
+    } cases[] = {{mrYes, "Theirs"}, {mrCancel, "Mine"}};
     TfrmBankChild &view = Show(fAdmin);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Answer);
-        ExecSqlValues(Db(),
-                      "UPDATE [dbo].[banks] SET [description] = 'Original', [changedby] = NULL WHERE [filename] = ?",
-                      {"CARDIO"});
+        ExecSqlValues(Db(), "UPDATE [dbo].[banks] SET [description] = 'Original' WHERE [filename] = ?", {"CARDIO"});
         view.RefreshData(nullptr);
         view.SetActions();
         fDialogs
             .DriveDialog([&](QDialog &d) {
                 auto *description = d.findChild<QPlainTextEdit *>("memDescription");
                 EXPECT_EQ(description->toPlainText(), "Original");
-                QSqlDatabase other = OpenSecondConnection();
-                QSqlQuery q(other);
-                ASSERT_TRUE(q.exec("UPDATE banks SET description = 'Theirs', changedby = 'Ann Other' WHERE filename = "
-                                   "'CARDIO'"))
-                    << q.lastError().text().toStdString();
+                ExecSqlValues(OpenSecondConnection(),
+                              "UPDATE [dbo].[banks] SET [description] = 'Theirs', [rowversion] = [rowversion] + 1, "
+                              "[rowchangedby] = 'Ann Other', [rowchanged] = ? WHERE [filename] = 'CARDIO'",
+                              {QDateTime::currentDateTime()});
                 description->setPlainText("Mine");
                 d.findChild<QPushButton *>("btnOK")->click();
             })
-            .AnswerMessage(c.Answer);
-        if (c.Answer == mrCancel)
-            fDialogs.DriveDialog([](QDialog &d) {
-                EXPECT_EQ(d.findChild<QPlainTextEdit *>("memDescription")->toPlainText(), "Mine");
-                d.reject();
+            .AnswerMessage(c.Answer)
+            .DriveDialog([&](QDialog &d) {
+                EXPECT_EQ(d.findChild<QPlainTextEdit *>("memDescription")->toPlainText(), c.ShownAgain);
+                EXPECT_EQ(stored(), "Theirs") << "nothing of the refused save is written";
+                if (c.Answer == mrYes) {
+                    if (const QString dir = qEnvironmentVariable("TH_APP_SHOTS"); !dir.isEmpty())
+                        d.grab().save(dir + "/bank-details-reloaded.png");
+                    d.findChild<QPlainTextEdit *>("memDescription")->setPlainText("Mine, having seen theirs");
+                    d.findChild<QPushButton *>("btnOK")->click();
+                } else {
+                    d.reject();
+                }
             });
         const size_t seen = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size();
         Action("actBankEdit")->trigger();
@@ -309,11 +313,10 @@ TEST_P(BankChildView, DetailsChangedByAnotherUserMeanwhileAreOverwrittenOnlyWhen
         EXPECT_EQ(fDialogs.Remaining(), 0);
         const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
         ASSERT_EQ(messages.size(), seen + 1);
-        EXPECT_TRUE(
-            messages.back().Text.contains("The details of Bank 'CARDIO' were changed by Ann Other while you had "
-                                          "them open."))
-            << messages.back().Text.toStdString();
-        EXPECT_EQ(stored(), c.Kept);
+        const auto &asked = messages.back();
+        EXPECT_TRUE(asked.Text.startsWith("Bank 'CARDIO' was changed by Ann Other on ")) << asked.Text.toStdString();
+        EXPECT_EQ(asked.Buttons, TMsgDlgButtons(mbYes) | mbCancel) << "a bank is not kept as a new one";
+        EXPECT_EQ(stored(), c.Answer == mrYes ? "Mine, having seen theirs" : "Theirs");
     }
 }
 

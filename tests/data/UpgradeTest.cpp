@@ -250,13 +250,15 @@ void MakeShapeBeforeStep43(const QSqlDatabase &db, bool sqlite)
     for (const char *table : {"admin", "banks", "qn", "cat", "objective", "exams", "examqn", "manifests", "sheets"})
         for (const char *column : {"rowversion", "rowchangedby", "rowchanged"})
             ExecSql(db, QStringLiteral("ALTER TABLE [%1] DROP COLUMN [%2]").arg(table, column));
+    for (const char *column : {"rowversion", "rowchangedby", "rowchanged"})
+        ExecSql(db, QStringLiteral("ALTER TABLE [userconfig] DROP COLUMN [%1]").arg(column));
 }
 
 // However far back a database stopped, the upgrade leaves it as a new database is made: the same schema, and the
 // statistics sums rebuilt from the statistics it holds.
 TEST_P(UpgradeExisting, EveryUpgradePathEndsAsANewDatabaseIsMade)
 {
-    ASSERT_EQ(HighestSchemaScript, 49) << "a new schema step: say in MakeShapeBeforeStep43 what a database made "
+    ASSERT_EQ(HighestSchemaScript, 50) << "a new schema step: say in MakeShapeBeforeStep43 what a database made "
                                           "before it lacks, and extend the paths below";
     schemaworkload::WriteStatistics(Db());
     schemaworkload::ChangeStatistics(Db());

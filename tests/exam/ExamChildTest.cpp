@@ -664,39 +664,47 @@ TEST_P(ExamChildView, DetailsSavedOverALockOrDeleteMadeMeanwhileKeepTheStatus)
     }
 }
 
-// Another user saves the examination's details while this one has them open: this save tells who changed them and
-// overwrites them only when asked to (Yes), keeps theirs (No), or gives the dialog back with this user's work
-// (Cancel), asking again at the next OK.
-TEST_P(ExamChildView, DetailsChangedByAnotherUserMeanwhileAreOverwrittenOnlyWhenTheUserChooses)
+// Another user saves the examination's details while this one has them open: this save writes nothing, says who
+// changed them and when, and offers Reload (the dialog comes back with what is stored) or Cancel (it comes back
+// with this user's work); a save after Reload goes through.
+TEST_P(ExamChildView, DetailsChangedByAnotherUserMeanwhileAreNeverOverwrittenUnseen)
 {
     StoreExam(3);
     TfrmExamChild &view = Show(fAdmin);
     const struct {
         int Answer;
-        const char *Kept;
-    } cases[] = {{mrYes, "Mine"}, {mrNo, "Theirs"}, {mrCancel, "Theirs"}};
+        const char *ShownAgain;
+    } cases[] = {{mrYes, "Theirs"}, {mrCancel, "Mine"}};
+    const auto storedAs = [&](const QString &name) {
+        return Count("SELECT COUNT(*) FROM [dbo].[exams] WHERE [examno] = ? AND [examname] = ?", {3, name});
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Answer);
-        ExecSqlValues(Db(), "UPDATE [dbo].[exams] SET [examname] = 'Original', [changedby] = NULL WHERE [examno] = ?",
-                      {3});
+        ExecSqlValues(Db(), "UPDATE [dbo].[exams] SET [examname] = 'Original' WHERE [examno] = ?", {3});
         view.RefreshData(nullptr);
         ASSERT_TRUE(view.SelectExam(3));
         view.SetActions();
         fDialogs
             .DriveDialog([&](QDialog &d) {
                 EXPECT_EQ(d.findChild<QLineEdit *>("edtName")->text(), "Original");
-                QSqlDatabase other = OpenSecondConnection();
-                QSqlQuery q(other);
-                ASSERT_TRUE(q.exec("UPDATE exams SET examname = 'Theirs', changedby = 'Ann Other' WHERE examno = 3"))
-                    << q.lastError().text().toStdString();
+                ExecSqlValues(OpenSecondConnection(),
+                              "UPDATE [dbo].[exams] SET [examname] = 'Theirs', [rowversion] = [rowversion] + 1, "
+                              "[rowchangedby] = 'Ann Other', [rowchanged] = ? WHERE [examno] = 3",
+                              {QDateTime::currentDateTime()});
                 Type(d, "edtName", "Mine");
                 PressOK(d);
             })
-            .AnswerMessage(c.Answer);
-        if (c.Answer == mrCancel)
-            fDialogs.DriveDialog([](QDialog &d) {
-                EXPECT_EQ(d.findChild<QLineEdit *>("edtName")->text(), "Mine");
-                d.findChild<QPushButton *>("btnCancel")->click();
+            .AnswerMessage(c.Answer)
+            .DriveDialog([&](QDialog &d) {
+                EXPECT_EQ(d.findChild<QLineEdit *>("edtName")->text(), c.ShownAgain);
+                EXPECT_EQ(storedAs("Theirs"), 1) << "nothing of the refused save is written";
+                if (c.Answer == mrYes) {
+                    Shot(d, "exam-details-reloaded");
+                    Type(d, "edtName", "Mine, having seen theirs");
+                    PressOK(d);
+                } else {
+                    d.findChild<QPushButton *>("btnCancel")->click();
+                }
             });
         const size_t seen = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size();
         Action("actExamEdit")->trigger();
@@ -704,10 +712,10 @@ TEST_P(ExamChildView, DetailsChangedByAnotherUserMeanwhileAreOverwrittenOnlyWhen
         EXPECT_EQ(fDialogs.Remaining(), 0);
         const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
         ASSERT_EQ(messages.size(), seen + 1);
-        EXPECT_TRUE(messages.back().Text.contains("The details of Exam 3 were changed by Ann Other while you had them "
-                                                  "open."))
+        EXPECT_TRUE(messages.back().Text.startsWith("Exam 3 was changed by Ann Other on "))
             << messages.back().Text.toStdString();
-        EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[exams] WHERE [examno] = ? AND [examname] = ?", {3, c.Kept}), 1);
+        EXPECT_EQ(messages.back().Buttons, TMsgDlgButtons(mbYes) | mbCancel);
+        EXPECT_EQ(storedAs(c.Answer == mrYes ? "Mine, having seen theirs" : "Theirs"), 1);
     }
 }
 

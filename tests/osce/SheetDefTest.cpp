@@ -1,16 +1,21 @@
 // Mark-sheet definitions: the built-in plain sheet, the area look-ups the layout and the sheet editing use, and
 // the definitions kept in table sheets with their areas.
 #include "osce/SheetDef.h"
+#include "data/DbTransaction.h"
+#include "data/Defaults.h"
+#include "data/RowVersion.h"
 #include "data/SqlUtils.h"
 #include "osce/ClientDef.h"
 #include "osce/OSCEData.h"
 #include "osce/OSCEStnPrint.h"
 #include "tests/dbsupport/DbTestEnv.h"
+#include "util/ScopeGuard.h"
 
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace
 {
@@ -404,6 +409,70 @@ TEST_P(SheetStore, TheMarkSheetsOwnDefinitionsAreStoredThroughTheClinicalConnect
     for (data.dsADOSheets.First(); !data.dsADOSheets.Eof(); data.dsADOSheets.Next())
         ++rows;
     EXPECT_EQ(rows, 2);
+}
+
+// Two workstations hold the same definition: the second save, whether of the row or of its details alone, writes
+// nothing and says who saved first and when; read again, it saves. A client definition writes its own columns in
+// the same statement, so one save moves the count on once.
+TEST_P(SheetStore, ASaveOverADefinitionSomeoneElseSavedSinceWritesNothingAndSaysWho)
+{
+    const QString user = Defaults->CurrentUserName();
+    const TScopeExit back([&] { Defaults->SetCurrentUser(user, Defaults->IsAdministrator()); });
+    for (const bool client : {false, true}) {
+        SCOPED_TRACE(client ? "client definition" : "sheet definition");
+        Exec("DELETE FROM [dbo].[areas]");
+        Exec("DELETE FROM [dbo].[sheets]");
+        const auto make = [&](const QSqlDatabase &db) -> std::unique_ptr<TSheetDef> {
+            if (client)
+                return std::make_unique<TClientDef>(db, Label);
+            return std::make_unique<TSheetDef>(db, Label);
+        };
+        std::unique_ptr<TSheetDef> made = make(Db());
+        made->CreateDefault(0, 0);
+        made->FileName = QStringLiteral("ward round");
+        made->SaveToDatabase(ssoFields);
+        const auto open = [&](const QSqlDatabase &db) {
+            std::unique_ptr<TSheetDef> def = make(db);
+            def->SheetID = made->SheetID;
+            def->LoadFromDatabase(sloFields);
+            return def;
+        };
+        const auto stored = [&] {
+            QSqlQuery q = Sql("SELECT [title], [rowversion] FROM [dbo].[sheets]");
+            return q.next() ? std::make_pair(q.value(0).toString(), q.value(1).toInt())
+                            : std::make_pair(QStringLiteral("<none>"), -1);
+        };
+        std::unique_ptr<TSheetDef> mine = open(Db());
+        const int before = stored().second;
+        const int areas = Count("areas");
+        QSqlDatabase other = OpenSecondConnection();
+        Defaults->SetCurrentUser(QStringLiteral("alice"), false);
+        std::unique_ptr<TSheetDef> theirs = open(other);
+        theirs->Title = QStringLiteral("theirs");
+        theirs->SaveToDatabase(ssoFields);
+        EXPECT_EQ(stored(), std::make_pair(QStringLiteral("theirs"), before + 1));
+        Defaults->SetCurrentUser(QStringLiteral("ben"), false);
+        for (const int options : {int(ssoFields), int(ssoAreas)}) {
+            mine->Title = QStringLiteral("mine");
+            try {
+                mine->SaveToDatabase(options);
+                ADD_FAILURE() << "the overtaken save was not refused, options " << options;
+            } catch (const EChangedByOther &e) {
+                EXPECT_EQ(e.Who(), QStringLiteral("alice"));
+                EXPECT_TRUE(e.When().isValid());
+            }
+            EXPECT_FALSE(InTransaction(Db()));
+            EXPECT_EQ(stored(), std::make_pair(QStringLiteral("theirs"), before + 1));
+            EXPECT_EQ(Count("areas"), areas);
+        }
+        std::unique_ptr<TSheetDef> reloaded = open(Db());
+        reloaded->Title = QStringLiteral("mine");
+        reloaded->SaveToDatabase(ssoFields);
+        reloaded->SaveToDatabase(ssoAreas);
+        reloaded->Title = QStringLiteral("mine, twice");
+        reloaded->SaveToDatabase(ssoFields);
+        EXPECT_EQ(stored(), std::make_pair(QStringLiteral("mine, twice"), before + 4));
+    }
 }
 
 TH_INSTANTIATE_DB_TEST(SheetStore);

@@ -1,9 +1,11 @@
 // Examinations and manifests that two workstations open at once: the save of the one that saves second writes
 // nothing and says who saved first and when; read again, it saves. On both backends.
+#include "data/ExamKey.h"
 #include "data/RowVersion.h"
+#include "model/exam/ExamQnList.h"
 #include "model/exam/ExamStore.h"
 #include "model/exam/Manifest.h"
-#include "tests/dbsupport/OtherSession.h"
+#include "tests/dbsupport/EditedKinds.h"
 #include "tests/model/exam/ExamModelTestSupport.h"
 
 #include <functional>
@@ -13,15 +15,6 @@ namespace
 
 class OvertakenSave : public ExamDbTest
 {
-};
-
-// A kind of object as the test edits it: one is made, and each Open reads it as it is stored now and gives what
-// names the copy read and saves it.
-struct TEditedKind {
-    const char *Name;
-    std::function<void()> Create;
-    std::function<std::function<void(const QString &)>()> Open;
-    std::function<QString()> StoredName;
 };
 
 TEST_P(OvertakenSave, TheSecondSaveOfAnExaminationOrManifestWritesNothingAndSaysWho)
@@ -63,29 +56,8 @@ TEST_P(OvertakenSave, TheSecondSaveOfAnExaminationOrManifestWritesNothingAndSays
              return stored.FindManifest(4) && stored.LoadFromFile() ? stored.ManifestName : QString();
          }},
     };
-    for (const TEditedKind &kind : kinds) {
-        SCOPED_TRACE(kind.Name);
-        kind.Create();
-        const auto mine = kind.Open();
-        {
-            TOtherSession alice(OpenSecondConnection(), QStringLiteral("alice"));
-            kind.Open()(QStringLiteral("theirs"));
-        }
-        try {
-            mine(QStringLiteral("mine"));
-            ADD_FAILURE() << "the overtaken save was not refused";
-        } catch (const EChangedByOther &e) {
-            EXPECT_EQ(e.Who(), QStringLiteral("alice"));
-            EXPECT_TRUE(e.When().isValid());
-        }
-        EXPECT_FALSE(InTransaction(Db()));
-        EXPECT_EQ(kind.StoredName(), QStringLiteral("theirs"));
-
-        const auto reloaded = kind.Open();
-        reloaded(QStringLiteral("mine"));
-        reloaded(QStringLiteral("mine, twice"));
-        EXPECT_EQ(kind.StoredName(), QStringLiteral("mine, twice"));
-    }
+    for (const TEditedKind &kind : kinds)
+        ExpectTheSecondSaveRefused(kind, Db(), [this] { return OpenSecondConnection(); });
 }
 
 // Renumbering an examination bumps its row like any other save: a copy read before is refused, the renumbering
@@ -106,6 +78,45 @@ TEST_P(OvertakenSave, RenumberingAnExaminationIsSeenByACopyReadBefore)
     before->SetName(QStringLiteral("stale"));
     EXPECT_THROW(TExamStore().Save(*before), EChangedByOther);
     EXPECT_EQ(TExamStore().Load(5)->Name(), QStringLiteral("renumbered"));
+}
+
+// The items chosen for an examination question are saved over its row as it was listed: a choice made from a
+// list read before someone else's is refused and writes nothing.
+TEST_P(OvertakenSave, ItemsChosenFromAnOlderListOfTheQuestionsAreRefused)
+{
+    std::unique_ptr<TExam> exam = StoreExam(3);
+    std::unique_ptr<TQuestion> q = StoreQuestion(qsSingleCA, 11, 4);
+    Place(*exam, *q, 1);
+    const auto listedVersion = [&] {
+        TExamQnList list;
+        list.SetConnection(MainConnection());
+        list.SetExam(exam.get());
+        list.Fill();
+        return list.Count() > 0 ? list.Items(0)->RowVersion() : qint64(-1);
+    };
+    const auto storedItems = [&] {
+        QSqlQuery rows = Sql("SELECT [itemno] FROM [dbo].[examitem] WHERE [examno] = 3 ORDER BY [itemno]");
+        QList<int> items;
+        while (rows.next())
+            items << rows.value(0).toInt();
+        return items;
+    };
+    const int stored = ExamKey::StoredNumber(-1, 1);
+    const qint64 mine = listedVersion();
+    ASSERT_GE(mine, 0);
+    {
+        TOtherSession alice(OpenSecondConnection(), QStringLiteral("alice"));
+        TExamStore().ReplaceItems(3, -1, stored, {0, 1}, listedVersion());
+    }
+    try {
+        TExamStore().ReplaceItems(3, -1, stored, {2, 3}, mine);
+        ADD_FAILURE() << "the items were replaced over a change made since the list was read";
+    } catch (const EChangedByOther &e) {
+        EXPECT_EQ(e.Who(), QStringLiteral("alice"));
+    }
+    EXPECT_EQ(storedItems(), QList<int>({0, 1}));
+    TExamStore().ReplaceItems(3, -1, stored, {2, 3}, listedVersion());
+    EXPECT_EQ(storedItems(), QList<int>({2, 3}));
 }
 
 } // namespace
