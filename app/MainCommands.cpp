@@ -160,8 +160,15 @@ void TfrmMain::actChangePasswordExecute(QObject *)
         if (!users->Active())
             users->Open();
         if (fUser->FindUser(users, fUser->UserName())) {
+            // The account as stored now, with only the password and its expiry changed: an administrator may have
+            // changed this user's level or rights since the log-on read them, and the copy of that moment would
+            // write over it. The save hands the stored account back to the program's own user.
+            TUser stored;
+            stored.LoadFromFile(users);
+            stored.SetPassword(dialog.NewPassword());
+            stored.SetExpiryDate(fUser->ExpiryCycle() != 0 ? fUser->ExpiryDate() : stored.ExpiryDate());
             users->Edit();
-            fUser->SaveToFile(users, fUser.get());
+            stored.SaveToFile(users, fUser.get());
         }
     }
     Defaults->Audit(QStringLiteral("Password changed."), QString(), 0);
