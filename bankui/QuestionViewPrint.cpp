@@ -253,7 +253,7 @@ void TQuestionViewPrint::ExportQuestions()
         }
         const TQuestionStyle style = entry.Style();
         into.AllowQTI = into.AllowQTI && QuestionStyleTraits(style).QTI;
-        into.AllowOSCE = into.AllowOSCE && (style == qsEssay || style == qsShortEssay || style == qsOSCE);
+        into.AllowOSCE = into.AllowOSCE && QuestionStyleTraits(style).ClinicalExport;
         if (QuestionStyleTraits(style).Station)
             into.OsceExam = true;
     };
