@@ -424,7 +424,7 @@ std::unique_ptr<TBank> TfrmMain::OpenLastBank()
     } catch (const Exception &) {
         return bank;
     }
-    d.SetBank(bank->FileName(), bank->DefaultQnStyle());
+    d.SetBank(bank->FileName(), QuestionNamingOf(bank->DefaultQnStyle()));
     d.LastBank = bank->FileName();
     d.LoadSettings(false);
     ApplyLargeContentPolicy();

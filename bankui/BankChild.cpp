@@ -192,7 +192,7 @@ void TfrmBankChild::FillGrid()
         cell(text("name"), text("name").toLower());
         cell(text("filename"), text("filename").toLower());
         cell(QString::number(questions), questions);
-        cell(style == 0 ? QString() : QuestionStyleNames[style], style == 0 ? QString() : QuestionStyleNames[style]);
+        cell(QuestionStyleNames[style], QuestionStyleNames[style]); // no style: an empty name
         cell(ShownDate(created), created);
         cell(ShownDate(changed), changed);
         for (int c = 0; c < bcCount; ++c) {

@@ -259,7 +259,7 @@ void TQuestionViewPrint::ExportQuestions()
     flow.Take = [](TDisplayQuestion &entry, TQuestionExportRequest &into) {
         const TQuestionStyle style = entry.Style();
         into.AllowQTI = into.AllowQTI && QuestionStyleTraits(style).QTI;
-        into.AllowOSCE = into.AllowOSCE && (style == qsEssay || style == qsShortEssay || style == qsOSCE);
+        into.AllowOSCE = into.AllowOSCE && QuestionStyleTraits(style).ClinicalExport;
         if (QuestionStyleTraits(style).Station)
             into.OsceExam = true;
     };

@@ -709,7 +709,7 @@ void TDefaults::SaveSelectionSettings(TDatabaseIniFile *iniFile)
 
 // --- opening a bank --------------------------------------------------------------------------------------------
 
-void TDefaults::SetBank(const QString &fileName, TQuestionStyle defaultQuestionStyle)
+void TDefaults::SetBank(const QString &fileName, TQuestionNaming naming)
 {
     if (fileName == LastBank)
         return;
@@ -721,7 +721,7 @@ void TDefaults::SetBank(const QString &fileName, TQuestionStyle defaultQuestionS
     SetBank(fileName);
     LoadBankSettings(false);
     LoadUserBankSettings(false);
-    QuestionLabel = defaultQuestionStyle == qsOSCE ? StationLabel : QuestLabel;
+    QuestionLabel = naming == TQuestionNaming::Stations ? StationLabel : QuestLabel;
 }
 
 void TDefaults::SetBank(const QString &fileName)

@@ -27,6 +27,9 @@ enum TImportMethod : int { imQuillmar, imWord, imQTI, imExcel };
 enum TOverviewCellValue : int { ocvFacility, ocvPassMark, ocvEbel, ocvCCT, ocvDiscrimination };
 enum TWindowState : int { wsNormal, wsMinimized, wsMaximized };
 enum TSearchStyle : int { ssNone, ssFull, ssNumber, ssCategory, ssKeyword, ssNew };
+// How a bank's questions are named in the program's texts: questions, or (a bank of stations) with the station
+// label. The style classes above this layer say which a style's bank is.
+enum class TQuestionNaming { Questions, Stations };
 
 // Logon/Enforce holds one of these; anything but the off code means log-on is required.
 constexpr int LogonEnforceOnCode = 738;
@@ -109,8 +112,9 @@ public:
     void SetColumns(TDatabaseIniFile *iniFile);
 
     // Opening a bank: on another file name than LastBank, switches the bank and user-bank scopes and picks the
-    // question label from the bank's default question style. Nothing happens for the bank already open.
-    void SetBank(const QString &fileName, TQuestionStyle defaultQuestionStyle);
+    // question label as the bank's questions are named (by its default question style). Nothing happens for the
+    // bank already open.
+    void SetBank(const QString &fileName, TQuestionNaming naming);
     // Records the file name as LastBank and saves the machine scope.
     void SetBank(const QString &fileName);
 

@@ -202,9 +202,7 @@ void TQuestionExport::ExportLanguage(int language)
     fStatsLeadIn = Row.Count();
     OptionsItemsAndAnswers(*text);
     // The "Multi" and "Blank" rows of single correct answer statistics, whether or not items were exported.
-    const TReportOptions &o = Options;
-    if (Style == qsSingleCA && HaveDatedStats() &&
-        (o.StatsThirds || o.StatsRespFreq || o.StatsPercent || o.StatsMeanResp || o.StatsItemDisc)) {
+    if (QuestionStyleTraits(Style).MultiAndBlankRecords && HaveDatedStats() && ItemStatsSwitchesOn(Options, Style)) {
         AddItemStatsRows(*this, MultiPseudoItem, true);
         AddItemStatsRows(*this, BlankPseudoItem, true);
     }
@@ -442,7 +440,7 @@ bool TQuestionExport::ItemExported(const TBaseQuestion &text, int index) const
 {
     // A station's item holding nothing but its number (a new item left blank) has no place on the mark sheet,
     // so it has none in the file either.
-    if (Style == qsOSCE && !text.ItemHasText(index))
+    if (QuestionStyleTraits(Style).Station && !text.ItemHasText(index))
         return false;
     const TQuestionStyleTraits &style = QuestionStyleTraits(Style);
     if (!(Options.ExamPrint || Options.ItemsSelected) || !style.ItemsChosenPerExam)

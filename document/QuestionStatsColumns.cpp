@@ -6,10 +6,13 @@
 #include "model/EssayQuestion.h"
 #include "model/OSCEStats.h"
 #include "model/Question.h"
+#include "model/QuestionStyleFactory.h"
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
 #include "model/SWAQuestion.h"
 #include "model/StyleVisitor.h"
+
+#include <utility>
 
 namespace
 {
@@ -211,25 +214,16 @@ template <typename Columns> void ForEachEntry(E &e, int &leadIn, bool newRow, bo
 
 bool ItemStatsSwitchesOn(const TReportOptions &o, TQuestionStyle style)
 {
-    switch (style) {
-    case qsSingleCA:
-        return o.StatsThirds || o.StatsRespFreq || o.StatsPercent || o.StatsMeanResp || o.StatsItemDisc;
-    case qsMultipleTF:
-        return o.StatsFacility || o.StatsDiscrim || o.StatsPointBiser || o.StatsCorrect || o.StatsThirds ||
-               o.StatsRespFreq || o.StatsPercent || o.StatsMeanResp || o.StatsItemDisc;
-    case qsExtended:
-        return o.StatsFacility || o.StatsDiscrim || o.StatsPointBiser || o.StatsCorrect || o.StatsPentiles;
-    case qsEssay:
-    case qsPMP:
-        return o.StatsNoPassed || o.StatsFacility || o.StatsMean || o.StatsStdDev || o.StatsDiscrim;
-    // The other styles show none of these item columns.
-    case qsSingleTF:
-    case qsShortEssay:
-    case qsOSCE:
-    case qsNone:
-    case qsMultipleCA:
-        return false;
-    }
+    const unsigned figures = QuestionStyleTraits(style).ItemStatsFigures;
+    const std::pair<bool, unsigned> options[] = {
+        {o.StatsFacility, isfFacility}, {o.StatsDiscrim, isfDiscrimination}, {o.StatsPointBiser, isfPointBiserial},
+        {o.StatsCorrect, isfCorrect},   {o.StatsThirds, isfThirds},          {o.StatsRespFreq, isfResponseFrequency},
+        {o.StatsPercent, isfPercent},   {o.StatsMeanResp, isfMeanResponse},  {o.StatsItemDisc, isfItemDiscrimination},
+        {o.StatsPentiles, isfPentiles}, {o.StatsNoPassed, isfNumberPassed},  {o.StatsMean, isfMean},
+        {o.StatsStdDev, isfStdDev}};
+    for (const auto &[on, figure] : options)
+        if (on && (figures & figure) != 0)
+            return true;
     return false;
 }
 
@@ -450,8 +444,8 @@ void ResponseStatsColumns(E &e, int item, int response, const TQnStats &entry)
 
 void AddItemStatsRows(E &e, int item, bool newRow)
 {
-    // Short written answers and stations have no item statistics.
-    if (e.Style == qsShortEssay || e.Style == qsOSCE)
+    // Short written answers and stations show no item statistics.
+    if (QuestionStyleTraits(e.Style).ItemStatsFigures == 0)
         return;
     ForEachEntry(e, e.ItemStatsLeadIn, newRow, false, [&](const TQnStats &entry) { ItemStatsColumns(e, item, entry); });
 }

@@ -9,7 +9,7 @@
 
 std::size_t TQuestionStyleList::Slot(TQuestionStyle style)
 {
-    if (style < qsNone || style >= QuestionStyleCount)
+    if (!IsQuestionStyleNumber(style))
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(int(style)));
     return std::size_t(style);
 }

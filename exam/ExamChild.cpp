@@ -275,7 +275,7 @@ void TfrmExamChild::FillGrid()
         cell(IsNullDate(r.ExamDate) ? QString() : FormatDateTime(dateFormat, r.ExamDate), r.ExamDate);
         cell(QString::number(r.Questions), r.Questions);
         cell(r.Versions == 0 ? QString() : QString::number(r.Versions), r.Versions);
-        const QString style = r.Style == 0 ? QString() : QuestionStyleNames[r.Style];
+        const QString style = QuestionStyleNames[r.Style]; // no one style: an empty name
         cell(style, style);
         const QString status = ExamStatusNames[r.Status];
         cell(status, r.Status);

@@ -395,7 +395,12 @@ void TItemWriter::Write(TQTIStringList &out, TQTIStringList &feedback, int stem)
         questionFeedback = stemItem ? stemItem->Feedback() : QByteArray();
     if (fExam.Feedback() && !questionFeedback.isEmpty()) {
         const int k = perStem && fExam.VarelStyle() == weSubject ? stem + 1 : fN;
-        const QString content = style == qsSingleCA ? QString() : Html(questionFeedback, QStringLiteral("QF"));
+        // A single-answer question's feedback block keeps its title, but its text is left to its options.
+        bool feedbackText = true;
+        VisitEveryStyle(
+            std::as_const(*text), [&](const TSCAQuestion &) { feedbackText = false; },
+            TNothingFor<TMTFQuestion, TSTFQuestion, TEMQuestion, TEssayQuestion, TSWAQuestion, TOSCEStation>{});
+        const QString content = feedbackText ? Html(questionFeedback, QStringLiteral("QF")) : QString();
         const QString q = d.QuestionLabel.isEmpty() ? QStringLiteral("Question") : d.QuestionLabel;
         auto write = [&](TQTIStringList &target, const QString &tag, const QString &ident, const QString &title) {
             target.DoStartTag(tag,

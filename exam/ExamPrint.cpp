@@ -243,7 +243,7 @@ void TExamVersionPrint::TWalk::Run(const TReportOptions &chosen)
                  rows->FieldByName(QStringLiteral("bankqnno"))->AsInteger());
     qn.SetQuestionSets(&sets);
 
-    fOptions.SequentialItems = fRequest.Forced == foVarel || fExam.Style() == qsSingleTF ||
+    fOptions.SequentialItems = fRequest.Forced == foVarel || ExamOfItemStyle(fExam.Style()) ||
                                (fOptions.ExamQnNo && fOptions.ExamVariableItems && fExam.ItemsPerQn() < 0);
     fReport = std::make_unique<TOvRichEdit>(nullptr);
     fReport->setVisible(false);

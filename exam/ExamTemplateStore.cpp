@@ -158,7 +158,7 @@ TTemplateSettings TExamTemplateStore::LoadSettings(const QString &preset, qint64
     s.CheckItems = ini->ReadBool(section, QStringLiteral("Check Items"), true);
     s.Keyword = ini->ReadString(section, QStringLiteral("Keyword"), QString());
     const int style = ini->ReadInteger(section, QStringLiteral("Style"), 0);
-    s.QuestionStyle = style >= int(qsNone) && style <= int(qsPMP) ? TQuestionStyle(style) : qsNone;
+    s.QuestionStyle = QuestionStyleOfNumber(style);
     s.WriterCode = ini->ReadString(section, QStringLiteral("Writer Code"), QString());
     s.Stage2Ref = ini->ReadString(section, QStringLiteral("Stage 2 Ref"), QString());
     return s;

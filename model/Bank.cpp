@@ -8,6 +8,7 @@
 #include "model/Course.h"
 #include "model/ModelError.h"
 #include "model/Objective.h"
+#include "model/QuestionStyleFactory.h"
 #include "util/DateTime.h"
 #include "util/Exceptions.h"
 #include "util/ScopeGuard.h"
@@ -407,7 +408,7 @@ void TBank::SaveConfiguration(TovDataset * /*dataset*/)
 
 void TBank::GetBankDefaults()
 {
-    Defaults->SetBank(fFileName, fDefaultQnStyle);
+    Defaults->SetBank(fFileName, QuestionNamingOf(fDefaultQnStyle));
 }
 
 // ---- objective bookkeeping ----

@@ -31,7 +31,8 @@ void RegisterEMStyle()
          .PrintsFeedback = true,
          .KeyedAnswer = true,
          .WordMarker = "EMQ",
-         .NewStats = &NewStatsOf<TEMQnStats>});
+         .NewStats = &NewStatsOf<TEMQnStats>,
+         .ItemStatsFigures = isfFacility | isfDiscrimination | isfPointBiserial | isfCorrect | isfPentiles});
 }
 
 // --- TEMOption ---

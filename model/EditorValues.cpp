@@ -159,7 +159,7 @@ void TSCAQuestion::LoadEditorValues(TEditorPart part, TEditorValues &v, const TE
     LoadPlainScores(*this, v, "edtPassMark", "edtSCAEbelScore", "edtSCACCTScore");
     bool hotspots = false;
     for (int n = 0; n < int(Items().size()); ++n)
-        if (auto *item = dynamic_cast<TSCAItem *>(GetItem(n)); item && item->HasHotspot())
+        if (TSCAItem *item = SCAItem(n); item && item->HasHotspot())
             hotspots = true;
     v.Checks[QStringLiteral("chkSCAHotspots")] = hotspots;
 }
@@ -177,7 +177,7 @@ void TSCAQuestion::StoreEditorValues(TEditorPart part, const TEditorValues &v, c
     SetHotspots(hotspots);
     if (!hotspots)
         for (int n = 0; n < int(Items().size()); ++n)
-            if (auto *item = dynamic_cast<TSCAItem *>(GetItem(n)); item && item->HasHotspot())
+            if (TSCAItem *item = SCAItem(n); item && item->HasHotspot())
                 item->SetHotspot(QRect(QPoint(0, 0), QPoint(0, 0)));
 }
 

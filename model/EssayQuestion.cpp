@@ -23,14 +23,18 @@ void RegisterEssayStyles()
                                       .ExchangeFile = false,
                                       .FitsExchangeStyles = ExchangeStyleBit(kExchangeOSCE),
                                       .HasItems = true,
+                                      .ClinicalExport = true,
                                       .EssayParts = true,
                                       .ModelAnswer = true,
                                       .ExaminerMarked = true,
-                                      .NewStats = &NewStatsOf<TEssayQnStats>};
+                                      .NewStats = &NewStatsOf<TEssayQnStats>,
+                                      .ItemStatsFigures =
+                                          isfNumberPassed | isfFacility | isfMean | isfStdDev | isfDiscrimination};
     RegisterQuestionStyle(qsEssay, creator, traits);
     // A patient management problem is an essay written once per person of the examination.
     TQuestionStyleTraits problem = traits;
     problem.PersonSheets = true;
+    problem.ClinicalExport = false;
     RegisterQuestionStyle(qsPMP, creator, problem);
 }
 

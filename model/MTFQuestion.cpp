@@ -60,6 +60,7 @@ void RegisterMTFStyle()
          .KeyedAnswer = true,
          .WordMarker = "MTF",
          .NewStats = &NewStatsOf<TMTFQnStats>,
+         .ItemStatsFigures = isfFacility | isfDiscrimination | isfPointBiserial | isfCorrect | isfResponses,
          .ReadAnswerKeys = &ReadMTFAnswerKeys});
 }
 

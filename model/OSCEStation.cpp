@@ -32,6 +32,7 @@ void RegisterOSCEStyle()
          .ReadFromExchangeStyle = true,
          .HasItems = true,
          .ClinicalPackage = true,
+         .ClinicalExport = true,
          .Station = true,
          .PrintsFeedback = true,
          .PersonSheets = true,

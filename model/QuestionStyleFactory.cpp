@@ -1,5 +1,6 @@
 #include "model/QuestionStyleFactory.h"
 
+#include "data/Defaults.h"
 #include "model/EMQuestion.h"
 #include "model/EssayQuestion.h"
 #include "model/MTFQuestion.h"
@@ -7,6 +8,7 @@
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
 #include "model/SWAQuestion.h"
+#include "model/StyleVisitor.h"
 
 #include <map>
 
@@ -93,7 +95,16 @@ bool ItemsChosenWithinQuestion(TQuestionStyle style)
 bool ItemsCountAsQuestions(TQuestionStyle style, TQuestionStyle examStyle)
 {
     const TQuestionStyleTraits &traits = QuestionStyleTraits(style);
-    return traits.ItemsAreExamQuestions || (traits.ItemStyle != qsNone && traits.ItemStyle == examStyle);
+    return traits.ItemsAreExamQuestions || (traits.HasItemStyle() && traits.ItemStyle == examStyle);
+}
+
+bool ExamOfItemStyle(TQuestionStyle examStyle)
+{
+    for (int s = 0; s < QuestionStyleCount; ++s)
+        if (const TQuestionStyleTraits &traits = QuestionStyleTraits(TQuestionStyle(s));
+            traits.HasItemStyle() && traits.ItemStyle == examStyle)
+            return true;
+    return false;
 }
 
 TQuestionStyle QuestionStyleOfWordMarker(const QString &marker)
@@ -106,14 +117,17 @@ TQuestionStyle QuestionStyleOfWordMarker(const QString &marker)
 
 TQuestionStyle OldRowsStyleOf(TQuestionStyle style)
 {
-    const TQuestionStyle as = QuestionStyleTraits(style).OldRowsAs;
-    return as == qsNone ? style : as;
+    return QuestionStyleTraits(style).OldRowsAs.value_or(style);
 }
 
 TQuestionStyle ExamStyleOf(TQuestionStyle style)
 {
-    const TQuestionStyle as = QuestionStyleTraits(style).SameStyleAs;
-    return as == qsNone ? style : as;
+    return QuestionStyleTraits(style).SameStyleAs.value_or(style);
+}
+
+TQuestionNaming QuestionNamingOf(TQuestionStyle style)
+{
+    return QuestionStyleTraits(style).Station ? TQuestionNaming::Stations : TQuestionNaming::Questions;
 }
 
 TQuestionStyle QuestionStyleOfExchangeStyle(int fileStyle)
@@ -137,5 +151,5 @@ std::unique_ptr<TBaseQuestion> CreateQuestionText(TQuestionStyle style, TQuestio
 
 bool QuestionStyleHasTexts(TQuestionStyle style)
 {
-    return style == qsSingleCA || (style >= qsMultipleTF && style <= qsPMP);
+    return StyleTextClass(style) != 0;
 }

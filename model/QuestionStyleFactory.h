@@ -5,10 +5,32 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TAnswerKeyRead;
+enum class TQuestionNaming;
 
 using TQuestionTextCreator = std::function<std::unique_ptr<TBaseQuestion>(TQuestion *owner)>;
+
+// The figures of a style's item statistics that a report can show in its item rows, one bit each.
+enum TItemStatsFigure : unsigned {
+    isfFacility = 1u << 0,
+    isfDiscrimination = 1u << 1,
+    isfPointBiserial = 1u << 2,
+    isfCorrect = 1u << 3,
+    isfThirds = 1u << 4,
+    isfResponseFrequency = 1u << 5,
+    isfPercent = 1u << 6,
+    isfMeanResponse = 1u << 7,
+    isfItemDiscrimination = 1u << 8,
+    isfPentiles = 1u << 9,
+    isfNumberPassed = 1u << 10,
+    isfMean = 1u << 11,
+    isfStdDev = 1u << 12,
+};
+// What a report shows of each response of an answer (single correct answer, each true/false statement).
+inline constexpr unsigned isfResponses =
+    isfThirds | isfResponseFrequency | isfPercent | isfMeanResponse | isfItemDiscrimination;
 
 // What the examination half makes of a question of the style: one record per style, registered with its creator.
 // An output, import, print or window decides from it whether and how it holds the style, so that what the export
@@ -46,10 +68,13 @@ struct TQuestionStyleTraits {
     // true/false for multiple true/false); qsNone when none does.
     TQuestionStyle ItemStyle = qsNone;
     // An examination counts a question of the style as one of this style when it asks whether its questions are
-    // of one style (the stems of extended matching are single-answer questions); qsNone: the style itself.
-    TQuestionStyle SameStyleAs = qsNone;
+    // of one style (the stems of extended matching are single-answer questions); none: the style itself.
+    std::optional<TQuestionStyle> SameStyleAs = std::nullopt;
     // An examination of the style goes to the clinical delivery product's own package.
     bool ClinicalPackage = false;
+    // Questions of the style can be exported to the clinical delivery product (modified essays, short written
+    // answers, stations).
+    bool ClinicalExport = false;
     // The question is a clinical station: its items are the station's questions (numbered and laid out by the
     // station, not by the report's format), with responses, borders and scores of their own, and it is named with
     // the station label.
@@ -76,8 +101,14 @@ struct TQuestionStyleTraits {
     // style that keeps no statistics (none, multiple correct answer).
     std::unique_ptr<TQnStats> (*NewStats)(const QString &bankName, TRecordset *table) = nullptr;
     // A style no longer offered whose old rows are edited and keep their feedback and statistics as those of
-    // this style (multiple correct answer: single correct answer); qsNone: the style itself.
-    TQuestionStyle OldRowsAs = qsNone;
+    // this style (multiple correct answer: single correct answer); none: the style itself.
+    std::optional<TQuestionStyle> OldRowsAs = std::nullopt;
+    // The figures of the items' statistics a report shows in its item rows (TItemStatsFigure bits); 0: the
+    // report has no item statistics rows for the style.
+    unsigned ItemStatsFigures = 0;
+    // The item statistics also hold the candidates who marked several answers ("Multi") and none ("Blank"), as
+    // two records before the items (single correct answer).
+    bool MultiAndBlankRecords = false;
     // Reads the answer keys of the style's questions from their key columns alone, for the statistics import;
     // nullptr: their keys come from a load at llAnswerKeys.
     void (*ReadAnswerKeys)(const TAnswerKeyRead &read) = nullptr;
@@ -111,12 +142,17 @@ bool ItemsChosenWithinQuestion(TQuestionStyle style);
 // Whether, in an examination of examStyle, each item of a question of the style counts as a question of its own:
 // the stems of extended matching always, the items of a style whose item style the examination has.
 bool ItemsCountAsQuestions(TQuestionStyle style, TQuestionStyle examStyle);
+// Whether an examination of the style sets the items of another style's questions one by one as its questions
+// (single true/false: the statements of multiple true/false).
+bool ExamOfItemStyle(TQuestionStyle examStyle);
 // The style whose Word documents begin with the marker; qsNone for any other text.
 TQuestionStyle QuestionStyleOfWordMarker(const QString &marker);
 // The style whose editing, feedback and statistics old rows of the style take (OldRowsAs, or the style itself).
 TQuestionStyle OldRowsStyleOf(TQuestionStyle style);
 // The style an examination counts a question of the style as (SameStyleAs, or the style itself).
 TQuestionStyle ExamStyleOf(TQuestionStyle style);
+// How a bank whose questions are of the style names them: a bank of stations with the station label.
+TQuestionNaming QuestionNamingOf(TQuestionStyle style);
 // The style a question record of the file style stands for when read without its bank question; qsNone for a
 // code no style reads.
 TQuestionStyle QuestionStyleOfExchangeStyle(int fileStyle);

@@ -50,6 +50,8 @@ void RegisterSCAStyle()
          .KeyedAnswer = true,
          .WordMarker = "SCA",
          .NewStats = &NewStatsOf<TSCAQnStats>,
+         .ItemStatsFigures = isfResponses,
+         .MultiAndBlankRecords = true,
          .ReadAnswerKeys = &ReadSCAAnswerKeys});
 }
 

@@ -17,6 +17,7 @@ void RegisterSWAStyle()
          .ExchangeStyle = kExchangeOSCE,
          .ExchangeFile = false,
          .FitsExchangeStyles = ExchangeStyleBit(kExchangeOSCE),
+         .ClinicalExport = true,
          .ModelAnswer = true,
          .ExaminerMarked = true,
          .NewStats = &NewStatsOf<TSWAQnStats>});

@@ -7,6 +7,8 @@
 //     VisitStyle(text, TStyleCases{[&](TSCAQuestion &sca) { ... }, [](auto &) {}});
 //     VisitSomeStyles(text, [&](TSCAQuestion &sca) { ... });
 //     VisitEveryStyle(text, [&](const TSCAQuestion &sca) { ... }, TNothingFor<TMTFQuestion, ...>{});
+//     VisitEveryStyleClass(style, [&](TStyleClass<TSCAQuestion>) { ... }, TNothingFor<TStyleClass<TMTFQuestion>,
+//     ...>{});
 // A writer that lists what several styles do visits with VisitEveryStyle: it takes no catch-all, so a style
 // given a class of its own fails to compile at each such writer until the writer says what it does for it.
 #include "model/BaseQuestion.h"
@@ -230,6 +232,47 @@ template <class T, class... F> void VisitEveryStyle(T &object, F &&...cases)
                       !std::is_invocable_v<Cases &, TUnnamedItemStats &>,
                   "an exhaustive visit names each class: no catch-all case");
     VisitStyle(object, TStyleCases{std::forward<F>(cases)...});
+}
+
+// A style's text class as a value, for a caller that holds a style but no text of it (a check made before the
+// text exists, rows written straight into the tables).
+template <class T> struct TStyleClass {
+    using Text = T;
+};
+
+// Runs the case of the style's text class, once; every class has its own case, as in VisitEveryStyle
+// (TNothingFor<TStyleClass<T>...> names those with nothing to do). A style without texts runs none.
+template <class... F> void VisitEveryStyleClass(TQuestionStyle style, F &&...cases)
+{
+    using Cases = TStyleCases<std::remove_cvref_t<F>...>;
+    static_assert(!std::is_invocable_v<Cases &, const TStyleClass<StyleVisitorDetail::TNoStyle> &>,
+                  "an exhaustive visit names each class: no catch-all case");
+    Cases all{std::forward<F>(cases)...};
+    switch (StyleTextClass(style)) {
+    case 1:
+        all(TStyleClass<TSCAQuestion>{});
+        break;
+    case 2:
+        all(TStyleClass<TMTFQuestion>{});
+        break;
+    case 3:
+        all(TStyleClass<TSTFQuestion>{});
+        break;
+    case 4:
+        all(TStyleClass<TEMQuestion>{});
+        break;
+    case 5:
+        all(TStyleClass<TEssayQuestion>{});
+        break;
+    case 6:
+        all(TStyleClass<TSWAQuestion>{});
+        break;
+    case 7:
+        all(TStyleClass<TOSCEStation>{});
+        break;
+    default:
+        break;
+    }
 }
 
 // Runs the case of the object's class among those given; the classes not named do nothing.

@@ -13,8 +13,10 @@ dirs=(util data richtext model shell document bankui exam osce exchange app pars
 own='^model/((SCA|MTF|STF|EM|Essay|SWA|OSCE)[A-Za-z]*\.(cpp|h)|StatsVisitor\.h|StyleVisitor\.h):'
 st='qs(None|SingleCA|MultipleCA|MultipleTF|SingleTF|Extended|Essay|ShortEssay|OSCE|PMP)\b'
 styles="\\b$st"
-compares="([=!<>]=|[<>]) *$st|\\b$st *([=!<>]=|[<>])|case $st|\\b$st.*\\b$st"
-casts='(dynamic|static)_cast<(const )?T(SCA|MTF|STF|EM|Essay|SWA|OSCE|CustomOSCE)[A-Za-z]* *[*&]'
+# A style is compared by its enumerator (also as an int), or by its number in a variable named for it.
+compares="([=!<>]=|[<>]) *((int|TQuestionStyle)\\( *)?$st|\\b$st\\)? *([=!<>]=|[<>])|case $st|\\b$st.*\\b$st"
+compares+="|(^|[^.>A-Za-z_])f?[sS]tyle *([=!]=) *[0-9]+\\b|Style\\(\\) *([=!]=) *[0-9]+\\b"
+casts='((dynamic|static|reinterpret|const|qobject)_cast|(dynamic|static)_pointer_cast)<(const )?T(SCA|MTF|STF|EM|Essay|SWA|OSCE|CustomOSCE)[A-Za-z]* *([*&]|>)'
 list() { grep -rnE --include='*.cpp' --include='*.h' "$1" "${dirs[@]}" | grep -vE "$own" || true; }
 if [[ "${1:-}" == -v ]]; then
     echo "== style comparisons"; list "$compares"

@@ -295,7 +295,8 @@ QString TDefaults::*TOptionsRules::StationLabelStored() const
         return nullptr;
     if (Osce())
         return &TDefaults::StationLabel;
-    if (fBank->DefaultStyle == qsExtended || (fBank->DefaultStyle == qsSingleCA && fBank->ContainsMultipleStyles))
+    if (QuestionStyleTraits(fBank->DefaultStyle).HasOptions ||
+        (fBank->DefaultStyle == qsSingleCA && fBank->ContainsMultipleStyles))
         return &TDefaults::OptionLabel;
     return nullptr;
 }

@@ -24,6 +24,16 @@ enum TQuestionStyle : int {
     qsPMP
 };
 inline constexpr int QuestionStyleCount = qsPMP + 1;
+// Whether a stored number (of a row, a setting or a list) is one of the styles; older or damaged data may hold any.
+constexpr bool IsQuestionStyleNumber(long long number)
+{
+    return number >= 0 && number < QuestionStyleCount;
+}
+// The style a stored number stands for; `otherwise` for a number that is none of them.
+constexpr TQuestionStyle QuestionStyleOfNumber(long long number, TQuestionStyle otherwise = qsNone)
+{
+    return IsQuestionStyleNumber(number) ? static_cast<TQuestionStyle>(number) : otherwise;
+}
 
 enum TQuestionStatus : int { qstNone, qstOldVersion, qstActive, qstDeleted, qstOmit, qstNew };
 enum TBankStatus : int { bsNone, bsInactive, bsActive, bsDeleted };
@@ -81,7 +91,12 @@ private:
 template <typename E, std::size_t N> class TNameTable
 {
 public:
-    constexpr TNameTable(const std::array<const char *, N> &names) : fNames(names) {}
+    // Takes exactly one name per entry, so a table left without the name of a value added to its enumeration
+    // does not compile.
+    template <std::size_t M> constexpr TNameTable(const char *const (&names)[M]) : fNames(std::to_array(names))
+    {
+        static_assert(M == N, "a name table names every value of its enumeration");
+    }
 
     QString operator[](E index) const { return At(static_cast<long long>(index)); }
     template <typename I>

@@ -6,6 +6,7 @@
 #include "data/Defaults.h"
 #include "model/Question.h"
 #include "model/QuestionStyleFactory.h"
+#include "model/StyleVisitor.h"
 #include "shell/FormBuilder.h"
 
 #include <QLineEdit>
@@ -94,10 +95,19 @@ void TfrmQuestionEdit::DeleteItem()
 
 void TfrmQuestionEdit::ShowSingleAnswer()
 {
-    if (const TBaseQuestion *text = fQuestion->Text(fLanguage); text && CurrentStyle() == qsSingleCA) {
-        fAnswer = text->EditorAnswer();
-        findChild<QLineEdit *>(QStringLiteral("edtAnswer"))->setText(fAnswer > 0 ? ItemNumberText(fAnswer) : QString());
-    }
+    const TBaseQuestion *text = fQuestion->Text(fLanguage);
+    if (!text)
+        return;
+    // Only the single-answer page has the answer's box.
+    VisitEveryStyleClass(
+        CurrentStyle(),
+        [&](TStyleClass<TSCAQuestion>) {
+            fAnswer = text->EditorAnswer();
+            findChild<QLineEdit *>(QStringLiteral("edtAnswer"))
+                ->setText(fAnswer > 0 ? ItemNumberText(fAnswer) : QString());
+        },
+        TNothingFor<TStyleClass<TMTFQuestion>, TStyleClass<TSTFQuestion>, TStyleClass<TEMQuestion>,
+                    TStyleClass<TEssayQuestion>, TStyleClass<TSWAQuestion>, TStyleClass<TOSCEStation>>{});
 }
 
 void TfrmQuestionEdit::MoveItem(bool left)

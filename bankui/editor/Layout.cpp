@@ -3,6 +3,8 @@
 #include "model/QuestionStyleFactory.h"
 #include "util/Exceptions.h"
 
+#include <iterator>
+
 const std::array<TEditorPage, 10> &EditorPages()
 {
     static const std::array<TEditorPage, 10> pages = {{
@@ -48,7 +50,7 @@ const TStyleEditor &StyleEditor(TQuestionStyle style)
     // own page, then the Question and item sheets (score shown, items page, panels shown, panels hidden), then the
     // item numbering's combo and the page of the answer.
     // clang-format off
-    static const TStyleEditor rows[QuestionStyleCount] = {
+    static const TStyleEditor rows[] = {
         // none
         {"ST_A", "QU_A", "IT_A", "tbsSCAQuestion", {}, {}},
         // single correct answer
@@ -85,7 +87,8 @@ const TStyleEditor &StyleEditor(TQuestionStyle style)
         {"ST_C", "QU_D", "IT_D", "tbsEssayQuestion", {}, {true, "tbsEssayItem", "", ""}, "cbxEssayItemNumbering"},
     };
     // clang-format on
-    return rows[style >= qsNone && style < QuestionStyleCount ? style : qsNone];
+    static_assert(std::size(rows) == QuestionStyleCount, "the editor has a row for every style");
+    return rows[QuestionStyleOfNumber(style)];
 }
 
 QString HelpSubContext(TQuestionStyle style, TPageKind kind)
@@ -110,7 +113,7 @@ QString HelpSubContext(TQuestionStyle style, TPageKind kind)
     default:
         break;
     }
-    if (style < qsNone || style >= QuestionStyleCount)
+    if (!IsQuestionStyleNumber(style))
         return QString();
     const TStyleEditor &editor = StyleEditor(style);
     switch (kind) {

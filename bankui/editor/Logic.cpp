@@ -8,6 +8,7 @@
 #include "model/Category.h"
 #include "model/Question.h"
 #include "model/QuestionStyleFactory.h"
+#include "model/StyleVisitor.h"
 #include "richtext/RichDocument.h"
 #include "util/StringUtils.h"
 #include "util/SysUtils.h"
@@ -598,33 +599,28 @@ std::optional<TValidationFailure> TQuestionEditLogic::CheckSheet(int tag, const 
 
 std::optional<TValidationFailure> TQuestionEditLogic::CheckStyle(const TEditorValues &v, int language) const
 {
-    switch (Style()) {
-    case qsSingleCA:
-        if (AnswerFromText(v.Text(QStringLiteral("edtAnswer")), language, v) == 0)
-            return TValidationFailure{Defaults->CorrectLabel + QStringLiteral(" Missing."),
-                                      QStringLiteral("edtAnswer")};
-        break;
-    case qsSingleTF:
-        if (!v.Checked(QStringLiteral("rbSTFTrue")) && !v.Checked(QStringLiteral("rbSTFFalse")))
-            return TValidationFailure{Defaults->CorrectLabel + QStringLiteral(" Missing."),
-                                      QStringLiteral("rbSTFTrue")};
-        break;
-    case qsExtended:
-        if (v.Index(QStringLiteral("seOptions"), 0) <= 0)
-            return TValidationFailure{Defaults->OptionLabel + QStringLiteral("s Missing."),
-                                      QStringLiteral("tbsOptions")};
-        break;
-    // Their answers are checked per item or are written, not keyed.
-    case qsMultipleTF:
-    case qsEssay:
-    case qsShortEssay:
-    case qsOSCE:
-    case qsPMP:
-    case qsNone:
-    case qsMultipleCA:
-        break;
-    }
-    return std::nullopt;
+    std::optional<TValidationFailure> failure;
+    // Multiple true/false answers are checked per item; written answers and stations are marked, not keyed.
+    VisitEveryStyleClass(
+        Style(),
+        [&](TStyleClass<TSCAQuestion>) {
+            if (AnswerFromText(v.Text(QStringLiteral("edtAnswer")), language, v) == 0)
+                failure = TValidationFailure{Defaults->CorrectLabel + QStringLiteral(" Missing."),
+                                             QStringLiteral("edtAnswer")};
+        },
+        [&](TStyleClass<TSTFQuestion>) {
+            if (!v.Checked(QStringLiteral("rbSTFTrue")) && !v.Checked(QStringLiteral("rbSTFFalse")))
+                failure = TValidationFailure{Defaults->CorrectLabel + QStringLiteral(" Missing."),
+                                             QStringLiteral("rbSTFTrue")};
+        },
+        [&](TStyleClass<TEMQuestion>) {
+            if (v.Index(QStringLiteral("seOptions"), 0) <= 0)
+                failure = TValidationFailure{Defaults->OptionLabel + QStringLiteral("s Missing."),
+                                             QStringLiteral("tbsOptions")};
+        },
+        TNothingFor<TStyleClass<TMTFQuestion>, TStyleClass<TEssayQuestion>, TStyleClass<TSWAQuestion>,
+                    TStyleClass<TOSCEStation>>{});
+    return failure;
 }
 
 std::optional<TValidationFailure> TQuestionEditLogic::CheckOptionText(int option, bool textEmpty,

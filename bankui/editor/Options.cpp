@@ -4,6 +4,7 @@
 #include "bankui/editor/QuestionEdit.h"
 #include "data/Defaults.h"
 #include "document/OvCustomRichEdit.h"
+#include "model/QuestionStyleFactory.h"
 #include "shell/FormBuilder.h"
 
 #include <QCheckBox>
@@ -117,7 +118,7 @@ void TQuestionEditOptionsPage::RebuildOptionRows(int focus)
 
 void TQuestionEditOptionsPage::SyncOptionCount()
 {
-    if (!fForm.fLoaded || fForm.CurrentStyle() != qsExtended)
+    if (!fForm.fLoaded || !QuestionStyleTraits(fForm.CurrentStyle()).HasOptions)
         return;
     fForm.StoreForm();
     const int language = fForm.fLogic->SettingsLanguage();

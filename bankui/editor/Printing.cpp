@@ -4,6 +4,7 @@
 #include "bankui/QuestionPrint.h"
 #include "bankui/editor/QuestionEdit.h"
 #include "data/Defaults.h"
+#include "model/QuestionStyleFactory.h"
 #include "shell/DialogService.h"
 #include "shell/UIHelpers.h"
 
@@ -49,7 +50,8 @@ void TfrmQuestionEdit::actPreviewExecute()
     MainPageControlChanging();
     StoreForm();
     try {
-        if (QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier) && CurrentStyle() == qsOSCE) {
+        if (QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier) &&
+            QuestionStyleTraits(CurrentStyle()).Station) {
             if (HigherWindows().Available(hwMarkSheet) && fQuestion) {
                 TMarkSheetRequest request;
                 request.Question = fQuestion;

@@ -8,10 +8,13 @@
 #include "model/MTFQuestion.h"
 #include "model/Question.h"
 #include "model/SCAQuestion.h"
+#include "model/StyleVisitor.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamQn.h"
 #include "tests/exchange/statistics/StatsFileFixture.h"
 #include "util/DateTime.h"
+
+#include <functional>
 
 QByteArray PlaceSitting(QSqlDatabase &db, const QString &bank, int examNo, const QString &name, int first, int last,
                         int questions, int candidates)
@@ -32,7 +35,36 @@ QByteArray PlaceSitting(QSqlDatabase &db, const QString &bank, int examNo, const
         if (!question.PartialLoadFromDatabase(bank, number, llAll, -1))
             continue;
         const TBaseQuestion *text = question.Text(Defaults->Language);
-        if (!text || (question.Style() != qsSingleCA && question.Style() != qsMultipleTF))
+        if (!text)
+            continue;
+        const int items = int(text->Items().size());
+        // The blocks of the question's answers at its place in the paper (the counts of the thirds and of the
+        // answers are shares of the candidates); the sitting sets only single-answer and true/false questions.
+        std::function<void(int place)> answers;
+        VisitEveryStyle(
+            *text,
+            [&](const TSCAQuestion &sca) {
+                answers = [&, items, answer = sca.Answer()](int place) {
+                    blocks.Question(place, bank.toLatin1(), number, 1, 0, items, 12, 3, candidates);
+                    blocks.SCAQuestion(place, answer - 1, 0.6f, 0.3f, 0.25f);
+                    for (int i = 1; i <= items; ++i)
+                        blocks.SCAItem(place, i, candidates / items, candidates / 10, candidates * 3 / 20,
+                                       candidates / 20, 11, 0.1f, 55);
+                };
+            },
+            [&](const TMTFQuestion &mtf) {
+                answers = [&, items](int place) {
+                    blocks.Question(place, bank.toLatin1(), number, 0, items, 0, 8, 2, candidates);
+                    blocks.TFDQuestion(place, 0.4f);
+                    for (int i = 0; i < items; ++i) {
+                        const TMTFItem *item = mtf.MTFItem(i);
+                        blocks.TFDItem(place, i, candidates, item ? item->Answer() : 1, candidates * 3 / 5,
+                                       candidates * 7 / 20, candidates / 20, 0.6f);
+                    }
+                };
+            },
+            TNothingFor<TSTFQuestion, TEMQuestion, TEssayQuestion, TSWAQuestion, TOSCEStation>{});
+        if (!answers)
             continue;
         ++position;
         TExamQn qn(rows.get());
@@ -41,24 +73,7 @@ QByteArray PlaceSitting(QSqlDatabase &db, const QString &bank, int examNo, const
         qn.SetVersion(-1);
         rows->Append();
         qn.SaveToFile();
-        const int items = int(text->Items().size());
-        // The counts of the thirds and of the answers are shares of the candidates.
-        if (question.Style() == qsSingleCA) {
-            const int answer = dynamic_cast<const TSCAQuestion *>(text)->Answer();
-            blocks.Question(position, bank.toLatin1(), number, 1, 0, items, 12, 3, candidates);
-            blocks.SCAQuestion(position, answer - 1, 0.6f, 0.3f, 0.25f);
-            for (int i = 1; i <= items; ++i)
-                blocks.SCAItem(position, i, candidates / items, candidates / 10, candidates * 3 / 20, candidates / 20,
-                               11, 0.1f, 55);
-        } else {
-            blocks.Question(position, bank.toLatin1(), number, 0, items, 0, 8, 2, candidates);
-            blocks.TFDQuestion(position, 0.4f);
-            for (int i = 0; i < items; ++i) {
-                const auto *item = dynamic_cast<const TMTFItem *>(text->GetItem(i));
-                blocks.TFDItem(position, i, candidates, item ? item->Answer() : 1, candidates * 3 / 5,
-                               candidates * 7 / 20, candidates / 20, 0.6f);
-            }
-        }
+        answers(position);
     }
     transaction.Commit();
     TExpWriter file;

@@ -3,6 +3,8 @@
 #include "bench/common/BulkInsert.h"
 
 #include "data/SqlUtils.h"
+#include "model/QuestionStyleFactory.h"
+#include "model/StyleVisitor.h"
 #include "richtext/RichDocument.h"
 #include "util/TLHVDefs.h"
 
@@ -276,85 +278,80 @@ void TBankWriter::Texts(TQuestionStyle s, int n, int version, int items)
                                                             "Brustschmerz und Atemnot bei Belastung. ")
                                                  .arg(n)
                                                  .arg(20 + n % 60);
-        const QString ask = s == qsEssay || s == qsPMP || s == qsShortEssay
+        // Stations are examined, written answers described, the others answered from their items.
+        const TQuestionStyleTraits &traits = QuestionStyleTraits(s);
+        const QString ask = traits.Station ? QStringLiteral("Examine the praecordium and present your findings.")
+                            : traits.ExaminerMarked
                                 ? QStringLiteral("Describe the findings you would expect and explain them.")
-                            : s == qsOSCE ? QStringLiteral("Examine the praecordium and present your findings.")
-                                          : QStringLiteral("Which of the following best explains the findings?");
+                                : QStringLiteral("Which of the following best explains the findings?");
         const QByteArray stem = fShape.PictureEvery > 0 && n % fShape.PictureEvery == 3
                                     ? fTexts.WithPicture(lead + ask, n / fShape.PictureEvery)
                                     : fTexts.Plain(lead + ask);
-        const QString table = StyleTableNames[s];
-        switch (s) {
-        case qsSingleCA:
-            Row(table, "bank, qnnumber, version, language, text, answer, correct, incorrect, void, feedback",
-                {fBank, n, version, language, stem, answer + 1, 1.0, 0.0, 0.0, fFeedback});
-            break;
-        case qsMultipleTF:
-            Row(table, "bank, qnnumber, version, language, text, correct, incorrect, void, feedback",
-                {fBank, n, version, language, stem, 1.0, 0.0, 0.0, fFeedback});
-            break;
-        case qsSingleTF:
-            Row(table, "bank, qnnumber, version, language, text, answer, correct, incorrect, void, feedback",
-                {fBank, n, version, language, stem, n % 2, 1.0, 0.0, 0.0, fFeedback});
-            break;
-        case qsExtended:
-            Row(table, "bank, qnnumber, version, language, text, feedback",
-                {fBank, n, version, language, stem, fFeedback});
-            for (int o = 0; o < options; ++o)
-                Row("emop", "bank, qnnumber, version, language, optnumber, text",
-                    {fBank, n, version, language, o,
-                     fTexts.Plain(QStringLiteral("Diagnosis %1 of %2").arg(QChar('A' + o)).arg(n))});
-            break;
-        case qsShortEssay:
-            Row(table, "bank, qnnumber, version, language, text, maxscore, passmark, feedback, answer",
-                {fBank, n, version, language, stem, 2.0, 1.0, fFeedback,
-                 fTexts.Plain(QStringLiteral("Aortic stenosis, from the ejection murmur."))});
-            break;
-        case qsOSCE:
-            Row(table, "bank, qnnumber, version, language, text, maxscore, passmark",
-                {fBank, n, version, language, stem, 20.0, 12.0});
-            break;
-        default: // essays and patient management problems
-            Row(table, "bank, qnnumber, version, language, text, maxscore, passmark, feedback",
-                {fBank, n, version, language, stem, 10.0, 5.0, fFeedback});
-            break;
-        }
-        const QString itemTable = StyleItemTableNames[s];
-        for (int i = 0; i < items; ++i) {
-            const QByteArray text = fTexts.Plain(QStringLiteral("Finding %1 of question %2: a murmur heard best at the "
-                                                                "apex with radiation to the axilla")
-                                                     .arg(i + 1)
-                                                     .arg(n));
-            switch (s) {
-            case qsSingleCA:
-                Row(itemTable, "bank, qnnumber, version, language, itemnumber, text, score, status",
-                    {fBank, n, version, language, i, text, i == answer ? 1.0 : 0.0, 0});
-                break;
-            case qsMultipleTF:
-                Row(itemTable,
-                    "bank, qnnumber, version, language, itemnumber, text, answer, correct, incorrect, "
-                    "void, status",
-                    {fBank, n, version, language, i, text, (n + i) % 2, 1.0, 0.0, 0.0, 0});
-                break;
-            case qsExtended:
-                Row(itemTable,
-                    "bank, qnnumber, version, language, itemnumber, text, answer, correct, incorrect, "
-                    "void, status",
-                    {fBank, n, version, language, i, text, (n + i) % options, 1.0, 0.0, 0.0, 0});
+        const QString table = StyleTableNames[s], itemTable = StyleItemTableNames[s];
+        const auto itemText = [&](int i) {
+            return fTexts.Plain(
+                QStringLiteral(
+                    "Finding %1 of question %2: a murmur heard best at the apex with radiation to the axilla")
+                    .arg(i + 1)
+                    .arg(n));
+        };
+        const char *keyedItemColumns =
+            "bank, qnnumber, version, language, itemnumber, text, answer, correct, incorrect, "
+            "void, status";
+        VisitEveryStyleClass(
+            s,
+            [&](TStyleClass<TSCAQuestion>) {
+                Row(table, "bank, qnnumber, version, language, text, answer, correct, incorrect, void, feedback",
+                    {fBank, n, version, language, stem, answer + 1, 1.0, 0.0, 0.0, fFeedback});
+                for (int i = 0; i < items; ++i)
+                    Row(itemTable, "bank, qnnumber, version, language, itemnumber, text, score, status",
+                        {fBank, n, version, language, i, itemText(i), i == answer ? 1.0 : 0.0, 0});
+            },
+            [&](TStyleClass<TMTFQuestion>) {
+                Row(table, "bank, qnnumber, version, language, text, correct, incorrect, void, feedback",
+                    {fBank, n, version, language, stem, 1.0, 0.0, 0.0, fFeedback});
+                for (int i = 0; i < items; ++i)
+                    Row(itemTable, keyedItemColumns,
+                        {fBank, n, version, language, i, itemText(i), (n + i) % 2, 1.0, 0.0, 0.0, 0});
+            },
+            [&](TStyleClass<TSTFQuestion>) {
+                Row(table, "bank, qnnumber, version, language, text, answer, correct, incorrect, void, feedback",
+                    {fBank, n, version, language, stem, n % 2, 1.0, 0.0, 0.0, fFeedback});
+            },
+            [&](TStyleClass<TEMQuestion>) {
+                Row(table, "bank, qnnumber, version, language, text, feedback",
+                    {fBank, n, version, language, stem, fFeedback});
                 for (int o = 0; o < options; ++o)
-                    Row("emresp", "bank, qnnumber, version, language, itemnumber, responseno, correct",
-                        {fBank, n, version, language, i, o, o == (n + i) % options ? 1 : 0});
-                break;
-            case qsOSCE:
-                Row(itemTable, "bank, qnnumber, version, language, itemnumber, text, score, maxscore, status",
-                    {fBank, n, version, language, i, text, 5.0, 5.0, 0});
-                break;
-            default:
-                Row(itemTable, "bank, qnnumber, version, language, itemnumber, text, score, status",
-                    {fBank, n, version, language, i, text, 10.0 / items, 0});
-                break;
-            }
-        }
+                    Row("emop", "bank, qnnumber, version, language, optnumber, text",
+                        {fBank, n, version, language, o,
+                         fTexts.Plain(QStringLiteral("Diagnosis %1 of %2").arg(QChar('A' + o)).arg(n))});
+                for (int i = 0; i < items; ++i) {
+                    Row(itemTable, keyedItemColumns,
+                        {fBank, n, version, language, i, itemText(i), (n + i) % options, 1.0, 0.0, 0.0, 0});
+                    for (int o = 0; o < options; ++o)
+                        Row("emresp", "bank, qnnumber, version, language, itemnumber, responseno, correct",
+                            {fBank, n, version, language, i, o, o == (n + i) % options ? 1 : 0});
+                }
+            },
+            [&](TStyleClass<TSWAQuestion>) {
+                Row(table, "bank, qnnumber, version, language, text, maxscore, passmark, feedback, answer",
+                    {fBank, n, version, language, stem, 2.0, 1.0, fFeedback,
+                     fTexts.Plain(QStringLiteral("Aortic stenosis, from the ejection murmur."))});
+            },
+            [&](TStyleClass<TOSCEStation>) {
+                Row(table, "bank, qnnumber, version, language, text, maxscore, passmark",
+                    {fBank, n, version, language, stem, 20.0, 12.0});
+                for (int i = 0; i < items; ++i)
+                    Row(itemTable, "bank, qnnumber, version, language, itemnumber, text, score, maxscore, status",
+                        {fBank, n, version, language, i, itemText(i), 5.0, 5.0, 0});
+            },
+            [&](TStyleClass<TEssayQuestion>) { // essays and patient management problems
+                Row(table, "bank, qnnumber, version, language, text, maxscore, passmark, feedback",
+                    {fBank, n, version, language, stem, 10.0, 5.0, fFeedback});
+                for (int i = 0; i < items; ++i)
+                    Row(itemTable, "bank, qnnumber, version, language, itemnumber, text, score, status",
+                        {fBank, n, version, language, i, itemText(i), 10.0 / items, 0});
+            });
     }
 }
 
@@ -395,162 +392,49 @@ void TBankWriter::Statistics(TQuestionStyle s, int n, int version, int items)
         };
         const TFigures q = figures(-1);
         const double sd = Round(std::sqrt(q.Facility * (1 - q.Facility)), 3);
-        switch (s) {
-        case qsSingleCA: {
-            const int answer = n % std::max(1, items);
-            Row(st,
-                "bank, qnnumber, version, testno, testdate, testname, correct, cands, mean, stddev, testpcmean, "
-                "itemdisc, pointbiser, facility, pentile1, pentile2, pentile3, pentile4, pentile5, testqnno",
-                {fBank,
-                 n,
-                 version,
-                 t,
-                 date,
-                 name,
-                 answer,
-                 cands,
-                 q.Facility,
-                 sd,
-                 Round(55 + 10 * Unit(t, 0, 0, 6), 2),
-                 q.Disc,
-                 q.Biserial,
-                 q.Facility,
-                 q.Pentiles[0],
-                 q.Pentiles[1],
-                 q.Pentiles[2],
-                 q.Pentiles[3],
-                 q.Pentiles[4],
-                 place});
-            // Multi, blank, then each option: the right one as the facility says, the others by their pull.
-            std::vector<double> weights = {0.005 + 0.01 * Unit(n, t, -2, 7), 0.01 + 0.03 * Unit(n, t, -1, 7)};
-            for (int i = 0; i < items; ++i)
-                weights.push_back(i == answer ? q.Facility * 3 : (1 - q.Facility) * (0.2 + Unit(n, t, i, 7)));
-            const std::vector<int> counts = Share(cands, weights);
-            for (int k = 0; k < int(counts.size()); ++k) {
-                const int itemNo = k - 2;
-                const bool right = itemNo == answer;
-                const auto th = thirds(counts[size_t(k)], right ? q.Disc : -q.Disc);
-                Row(ist,
-                    "bank, qnnumber, version, testno, itemnumber, cands, thisresp, topthird, midthird, lowthird, "
-                    "testmean, testpcmean, itemdisc, testqnno",
-                    {fBank, n, version, t, itemNo, cands, counts[size_t(k)], th[0], th[1], th[2],
-                     Round(right ? 62 + 8 * q.Disc : 48 - 8 * q.Disc, 2), Round(right ? 64.0 : 51.0, 2),
-                     Round(right ? q.Disc : -q.Disc * Unit(n, t, k, 8), 3), place});
-            }
-            break;
-        }
-        case qsMultipleTF:
-        case qsSingleTF: {
-            // One answer's true/false record: the question's own for single true/false, each item's for multiple.
-            const auto tfColumns = "cands, correct, candsmulti, candsblank, candsdontknow, candsfalse, candstrue, "
-                                   "topthirdright, midthirdright, lowthirdright, topthirdwrong, midthirdwrong, "
-                                   "lowthirdwrong, topthirdvoid, midthirdvoid, lowthirdvoid, testmeanright, "
-                                   "testmeanwrong, testmeanvoid, itemdisc, pointbiser, facility, pentile1, pentile2, "
-                                   "pentile3, pentile4, pentile5";
-            const auto tfValues = [&](int item, int answerTrue) {
-                const TFigures f = item < 0 ? q : figures(item);
-                const std::vector<int> c = Share(cands, {0.004, 0.02 * Unit(n, t, item, 9), 0.04 * Unit(n, t, item, 10),
-                                                         f.Facility, 1 - f.Facility});
-                // c: multi, blank, don't know, right, wrong
-                const int right = c[3], wrong = c[4], voids = c[0] + c[1] + c[2];
-                const auto r = thirds(right, f.Disc), w = thirds(wrong, -f.Disc), v = thirds(voids, 0);
-                return QVariantList{cands,
-                                    answerTrue,
-                                    c[0],
-                                    c[1],
-                                    c[2],
-                                    answerTrue ? wrong : right,
-                                    answerTrue ? right : wrong,
-                                    r[0],
-                                    r[1],
-                                    r[2],
-                                    w[0],
-                                    w[1],
-                                    w[2],
-                                    v[0],
-                                    v[1],
-                                    v[2],
-                                    Round(62 + 8 * f.Disc, 2),
-                                    Round(48 - 8 * f.Disc, 2),
-                                    50.0,
-                                    f.Disc,
-                                    f.Biserial,
-                                    f.Facility,
-                                    f.Pentiles[0],
-                                    f.Pentiles[1],
-                                    f.Pentiles[2],
-                                    f.Pentiles[3],
-                                    f.Pentiles[4]};
-            };
-            if (s == qsSingleTF) {
-                Row(st,
-                    QStringLiteral("bank, qnnumber, version, testno, testdate, testname, mean, stddev, testqnno, %1")
-                        .arg(QLatin1String(tfColumns))
-                        .toLatin1()
-                        .constData(),
-                    QVariantList{fBank, n, version, t, date, name, q.Facility, sd, place} + tfValues(-1, n % 2));
-                break;
-            }
-            Row(st, "bank, qnnumber, version, testno, testdate, testname, cands, mean, stddev, qncorr, testqnno",
-                {fBank, n, version, t, date, name, cands, Round(q.Facility * items, 3), Round(sd * items / 2, 3),
-                 q.Biserial, place});
-            for (int i = 0; i < items; ++i)
-                Row(ist,
-                    QStringLiteral("bank, qnnumber, version, testno, itemnumber, testqnno, %1")
-                        .arg(QLatin1String(tfColumns))
-                        .toLatin1()
-                        .constData(),
-                    QVariantList{fBank, n, version, t, i, place} + tfValues(i, (n + i) % 2));
-            break;
-        }
-        case qsExtended: {
-            Row(st, "bank, qnnumber, version, testno, testdate, testname, cands, mean, stddev, testqnno",
-                {fBank, n, version, t, date, name, cands, Round(q.Facility * items, 3), Round(sd * items / 2, 3),
-                 place});
-            for (int i = 0; i < items; ++i) {
-                const TFigures f = figures(i);
-                const int answer = (n + i) % options;
-                Row(ist,
-                    "bank, qnnumber, version, testno, itemnumber, cands, correct, itemdisc, pointbiser, facility, "
-                    "pentile1, pentile2, pentile3, pentile4, pentile5, testqnno",
-                    {fBank, n, version, t, i, cands, answer, f.Disc, f.Biserial, f.Facility, f.Pentiles[0],
-                     f.Pentiles[1], f.Pentiles[2], f.Pentiles[3], f.Pentiles[4], place});
-                std::vector<double> weights = {0.004, 0.02 * Unit(n, t, i, 11)};
-                for (int o = 0; o < options; ++o)
-                    weights.push_back(o == answer ? f.Facility * 3 : (1 - f.Facility) * Unit(n, t, i * 16 + o, 12));
-                const std::vector<int> counts = Share(cands, weights);
-                for (int k = 0; k < int(counts.size()); ++k) {
-                    const int option = k - 2;
-                    const auto th = thirds(counts[size_t(k)], option == answer ? f.Disc : -f.Disc);
-                    Row("emopst",
-                        "bank, qnnumber, version, testno, itemnumber, optnumber, cands, thisresp, topthird, "
-                        "midthird, lowthird, testmean, testpcmean, itemdisc, testqnno",
-                        {fBank, n, version, t, i, option, cands, counts[size_t(k)], th[0], th[1], th[2],
-                         Round(option == answer ? 60.0 : 49.0, 2), Round(option == answer ? 63.0 : 50.0, 2),
-                         Round(option == answer ? f.Disc : -f.Disc / 2, 3), place});
-                }
-            }
-            break;
-        }
-        case qsOSCE: {
-            const double max = 20.0;
-            Row(st,
-                "bank, qnnumber, version, testno, testdate, testname, cands, passed, mean, facility, stddev, "
-                "corrcoeff, testqnno, passmark",
-                {fBank, n, version, t, date, name, cands, int(cands * q.Facility), Round(q.Facility * max, 2),
-                 q.Facility, Round(sd * max / 2, 3), q.Biserial, place, 12.0});
-            for (int i = 0; i < items; ++i) {
-                const TFigures f = figures(i);
-                Row(ist,
-                    "bank, qnnumber, version, testno, itemnumber, cands, passed, mean, facility, stddev, corrcoeff, "
-                    "testqnno",
-                    {fBank, n, version, t, i, cands, int(cands * f.Facility), Round(f.Facility * 5, 2), f.Facility,
-                     Round(2.5 * std::sqrt(f.Facility * (1 - f.Facility)), 3), f.Biserial, place});
-            }
-            break;
-        }
-        default: { // essays, short answers and patient management problems
-            const double max = s == qsShortEssay ? 2.0 : 10.0;
+        // One answer's true/false record: the question's own for single true/false, each item's for multiple.
+        const auto tfColumns = "cands, correct, candsmulti, candsblank, candsdontknow, candsfalse, candstrue, "
+                               "topthirdright, midthirdright, lowthirdright, topthirdwrong, midthirdwrong, "
+                               "lowthirdwrong, topthirdvoid, midthirdvoid, lowthirdvoid, testmeanright, "
+                               "testmeanwrong, testmeanvoid, itemdisc, pointbiser, facility, pentile1, pentile2, "
+                               "pentile3, pentile4, pentile5";
+        const auto tfValues = [&](int item, int answerTrue) {
+            const TFigures f = item < 0 ? q : figures(item);
+            const std::vector<int> c = Share(
+                cands, {0.004, 0.02 * Unit(n, t, item, 9), 0.04 * Unit(n, t, item, 10), f.Facility, 1 - f.Facility});
+            // c: multi, blank, don't know, right, wrong
+            const int right = c[3], wrong = c[4], voids = c[0] + c[1] + c[2];
+            const auto r = thirds(right, f.Disc), w = thirds(wrong, -f.Disc), v = thirds(voids, 0);
+            return QVariantList{cands,
+                                answerTrue,
+                                c[0],
+                                c[1],
+                                c[2],
+                                answerTrue ? wrong : right,
+                                answerTrue ? right : wrong,
+                                r[0],
+                                r[1],
+                                r[2],
+                                w[0],
+                                w[1],
+                                w[2],
+                                v[0],
+                                v[1],
+                                v[2],
+                                Round(62 + 8 * f.Disc, 2),
+                                Round(48 - 8 * f.Disc, 2),
+                                50.0,
+                                f.Disc,
+                                f.Biserial,
+                                f.Facility,
+                                f.Pentiles[0],
+                                f.Pentiles[1],
+                                f.Pentiles[2],
+                                f.Pentiles[3],
+                                f.Pentiles[4]};
+        };
+        // Written answers and patient management problems: the question's marks out of max, and their parts'.
+        const auto written = [&](double max) {
             Row(st,
                 "bank, qnnumber, version, testno, testdate, testname, cands, mean, passed, facility, stddev, "
                 "corrcoeff, testqnno",
@@ -563,9 +447,117 @@ void TBankWriter::Statistics(TQuestionStyle s, int n, int version, int items)
                     {fBank, n, version, t, i, cands, f.Facility, Round(f.Facility * max / items, 2),
                      Round(std::sqrt(f.Facility * (1 - f.Facility)), 3), f.Biserial, place});
             }
-            break;
-        }
-        }
+        };
+        VisitEveryStyleClass(
+            s,
+            [&](TStyleClass<TSCAQuestion>) {
+                const int answer = n % std::max(1, items);
+                Row(st,
+                    "bank, qnnumber, version, testno, testdate, testname, correct, cands, mean, stddev, testpcmean, "
+                    "itemdisc, pointbiser, facility, pentile1, pentile2, pentile3, pentile4, pentile5, testqnno",
+                    {fBank,
+                     n,
+                     version,
+                     t,
+                     date,
+                     name,
+                     answer,
+                     cands,
+                     q.Facility,
+                     sd,
+                     Round(55 + 10 * Unit(t, 0, 0, 6), 2),
+                     q.Disc,
+                     q.Biserial,
+                     q.Facility,
+                     q.Pentiles[0],
+                     q.Pentiles[1],
+                     q.Pentiles[2],
+                     q.Pentiles[3],
+                     q.Pentiles[4],
+                     place});
+                // Multi, blank, then each option: the right one as the facility says, the others by their pull.
+                std::vector<double> weights = {0.005 + 0.01 * Unit(n, t, -2, 7), 0.01 + 0.03 * Unit(n, t, -1, 7)};
+                for (int i = 0; i < items; ++i)
+                    weights.push_back(i == answer ? q.Facility * 3 : (1 - q.Facility) * (0.2 + Unit(n, t, i, 7)));
+                const std::vector<int> counts = Share(cands, weights);
+                for (int k = 0; k < int(counts.size()); ++k) {
+                    const int itemNo = k - 2;
+                    const bool right = itemNo == answer;
+                    const auto th = thirds(counts[size_t(k)], right ? q.Disc : -q.Disc);
+                    Row(ist,
+                        "bank, qnnumber, version, testno, itemnumber, cands, thisresp, topthird, midthird, lowthird, "
+                        "testmean, testpcmean, itemdisc, testqnno",
+                        {fBank, n, version, t, itemNo, cands, counts[size_t(k)], th[0], th[1], th[2],
+                         Round(right ? 62 + 8 * q.Disc : 48 - 8 * q.Disc, 2), Round(right ? 64.0 : 51.0, 2),
+                         Round(right ? q.Disc : -q.Disc * Unit(n, t, k, 8), 3), place});
+                }
+            },
+            [&](TStyleClass<TMTFQuestion>) {
+                Row(st, "bank, qnnumber, version, testno, testdate, testname, cands, mean, stddev, qncorr, testqnno",
+                    {fBank, n, version, t, date, name, cands, Round(q.Facility * items, 3), Round(sd * items / 2, 3),
+                     q.Biserial, place});
+                for (int i = 0; i < items; ++i)
+                    Row(ist,
+                        QStringLiteral("bank, qnnumber, version, testno, itemnumber, testqnno, %1")
+                            .arg(QLatin1String(tfColumns))
+                            .toLatin1()
+                            .constData(),
+                        QVariantList{fBank, n, version, t, i, place} + tfValues(i, (n + i) % 2));
+            },
+            [&](TStyleClass<TSTFQuestion>) {
+                Row(st,
+                    QStringLiteral("bank, qnnumber, version, testno, testdate, testname, mean, stddev, testqnno, %1")
+                        .arg(QLatin1String(tfColumns))
+                        .toLatin1()
+                        .constData(),
+                    QVariantList{fBank, n, version, t, date, name, q.Facility, sd, place} + tfValues(-1, n % 2));
+            },
+            [&](TStyleClass<TEMQuestion>) {
+                Row(st, "bank, qnnumber, version, testno, testdate, testname, cands, mean, stddev, testqnno",
+                    {fBank, n, version, t, date, name, cands, Round(q.Facility * items, 3), Round(sd * items / 2, 3),
+                     place});
+                for (int i = 0; i < items; ++i) {
+                    const TFigures f = figures(i);
+                    const int answer = (n + i) % options;
+                    Row(ist,
+                        "bank, qnnumber, version, testno, itemnumber, cands, correct, itemdisc, pointbiser, facility, "
+                        "pentile1, pentile2, pentile3, pentile4, pentile5, testqnno",
+                        {fBank, n, version, t, i, cands, answer, f.Disc, f.Biserial, f.Facility, f.Pentiles[0],
+                         f.Pentiles[1], f.Pentiles[2], f.Pentiles[3], f.Pentiles[4], place});
+                    std::vector<double> weights = {0.004, 0.02 * Unit(n, t, i, 11)};
+                    for (int o = 0; o < options; ++o)
+                        weights.push_back(o == answer ? f.Facility * 3 : (1 - f.Facility) * Unit(n, t, i * 16 + o, 12));
+                    const std::vector<int> counts = Share(cands, weights);
+                    for (int k = 0; k < int(counts.size()); ++k) {
+                        const int option = k - 2;
+                        const auto th = thirds(counts[size_t(k)], option == answer ? f.Disc : -f.Disc);
+                        Row("emopst",
+                            "bank, qnnumber, version, testno, itemnumber, optnumber, cands, thisresp, topthird, "
+                            "midthird, lowthird, testmean, testpcmean, itemdisc, testqnno",
+                            {fBank, n, version, t, i, option, cands, counts[size_t(k)], th[0], th[1], th[2],
+                             Round(option == answer ? 60.0 : 49.0, 2), Round(option == answer ? 63.0 : 50.0, 2),
+                             Round(option == answer ? f.Disc : -f.Disc / 2, 3), place});
+                    }
+                }
+            },
+            [&](TStyleClass<TOSCEStation>) {
+                const double max = 20.0;
+                Row(st,
+                    "bank, qnnumber, version, testno, testdate, testname, cands, passed, mean, facility, stddev, "
+                    "corrcoeff, testqnno, passmark",
+                    {fBank, n, version, t, date, name, cands, int(cands * q.Facility), Round(q.Facility * max, 2),
+                     q.Facility, Round(sd * max / 2, 3), q.Biserial, place, 12.0});
+                for (int i = 0; i < items; ++i) {
+                    const TFigures f = figures(i);
+                    Row(ist,
+                        "bank, qnnumber, version, testno, itemnumber, cands, passed, mean, facility, stddev, "
+                        "corrcoeff, "
+                        "testqnno",
+                        {fBank, n, version, t, i, cands, int(cands * f.Facility), Round(f.Facility * 5, 2), f.Facility,
+                         Round(2.5 * std::sqrt(f.Facility * (1 - f.Facility)), 3), f.Biserial, place});
+                }
+            },
+            [&](TStyleClass<TEssayQuestion>) { written(10.0); }, [&](TStyleClass<TSWAQuestion>) { written(2.0); });
     }
 }
 

@@ -6,6 +6,7 @@
 #include "model/Item.h"
 #include "model/LoadLevels.h"
 #include "model/Question.h"
+#include "model/QuestionStyleFactory.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamQn.h"
 #include "util/Exceptions.h"
@@ -33,7 +34,9 @@ void PlaceGeneratedExam(QSqlDatabase &db, TExam &exam, TRecordset &examRows, con
         qn.SetVersion(-1);
         rows->Append();
         qn.SaveToFile();
-        position += question.Style() == qsExtended && qn.ExamItemCount() > 0 ? qn.ExamItemCount() : 1;
+        position += QuestionStyleTraits(question.Style()).ItemsAreExamQuestions && qn.ExamItemCount() > 0
+                        ? qn.ExamItemCount()
+                        : 1;
     }
     transaction.Commit();
 }

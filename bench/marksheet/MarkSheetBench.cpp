@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -47,6 +48,8 @@ struct TStation {
     TOSCEStationDetail Detail;
     TCustomItemList Items;
     TCustomItemList Specials;
+    // The items as made, for printing their texts bare.
+    std::vector<TOSCEItem *> Made;
     QByteArray Text = Rtf(QStringLiteral("The candidate takes a history from a patient with chest pain."));
 
     explicit TStation(int items)
@@ -68,6 +71,7 @@ struct TStation {
                 }
                 item->Responses().push_back(std::move(resp));
             }
+            Made.push_back(item.get());
             Items.push_back(std::move(item));
         }
     }
@@ -125,8 +129,7 @@ template <class TMake> std::pair<int, double> Bare(TStation &station, TMake make
             edit.PrintRTFText(*target, false, source, area);
         };
         print(station.Text);
-        for (auto &entry : station.Items) {
-            auto *item = static_cast<TCustomOSCEItem *>(entry.get());
+        for (TOSCEItem *item : station.Made) {
             print(item->Text());
             for (auto &r : item->Responses())
                 print(r->Text());

@@ -49,12 +49,19 @@ QString TExcelMapping::Problem(const TBank &bank) const
 {
     if (Columns[efQuestionText] <= 0)
         return ImportQuestionLabel() + QStringLiteral(" Text is not mapped to a column: there is nothing to import.");
-    if (Style == qsSingleCA && Columns[efCorrectAnswer] <= 0) {
-        QString why;
-        if (!TExcelValueRules::Answer(FixedAnswer, bank.ItemNumbering(), std::max(bank.DefaultNoItems(), 1), why))
-            return Defaults->CorrectLabel + QStringLiteral(" Invalid: ") + why + QLatin1Char('.');
-    }
-    return QString();
+    // Without a column for it, a single-answer question takes the fixed answer, which must be one of its items.
+    QString problem;
+    VisitEveryStyleClass(
+        Style,
+        [&](TStyleClass<TSCAQuestion>) {
+            QString why;
+            if (Columns[efCorrectAnswer] <= 0 &&
+                !TExcelValueRules::Answer(FixedAnswer, bank.ItemNumbering(), std::max(bank.DefaultNoItems(), 1), why))
+                problem = Defaults->CorrectLabel + QStringLiteral(" Invalid: ") + why + QLatin1Char('.');
+        },
+        TNothingFor<TStyleClass<TMTFQuestion>, TStyleClass<TSTFQuestion>, TStyleClass<TEMQuestion>,
+                    TStyleClass<TEssayQuestion>, TStyleClass<TSWAQuestion>, TStyleClass<TOSCEStation>>{});
+    return problem;
 }
 
 TExcelImport::TExcelImport(TBank &bank, int category) : fBank(bank), fCategory(category) {}

@@ -475,7 +475,7 @@ float TExamQn::MaxScore()
 
 TOSCEStnStyle TExamQn::OSCEStnStyle()
 {
-    if (fStyle != qsOSCE)
+    if (!QuestionStyleTraits(fStyle).Station)
         return ossNone;
     return StnStyleOf(LightQuestion());
 }

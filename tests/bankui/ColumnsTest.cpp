@@ -42,7 +42,7 @@ protected:
     void TearDown() override { BankUiDbTest::TearDown(); }
     void OpenBank(const QString &file)
     {
-        (*fSettings)->SetBank(file, qsSingleCA);
+        (*fSettings)->SetBank(file, TQuestionNaming::Questions);
         (*fSettings)->LoadSettings(true);
     }
     // Only Number and Title shown, in that order.

@@ -262,23 +262,23 @@ TEST_P(VocabularyTest, BankVocabularyChangesQuestionLabelAndPlurals)
     d.LoadSettings(false);
     EXPECT_EQ(d.QuestLabel, "Question");
 
-    d.SetBank("BANKA", qsSingleCA);
+    d.SetBank("BANKA", TQuestionNaming::Questions);
     EXPECT_EQ(d.QuestionLabel, "Item Stem");
     EXPECT_EQ(registryCaptions, (QStringList{"Question", "Item Stem"})) << "the field registry follows the labels";
     EXPECT_EQ(Pluralise(d.QuestionLabel), "Item Stems");
     EXPECT_EQ(Pluralise(d.CategoryLabel), "Topics");
 
-    d.SetBank("BANKB", qsOSCE);
+    d.SetBank("BANKB", TQuestionNaming::Stations);
     EXPECT_EQ(d.QuestLabel, "Item Stem") << "a label the bank does not set is carried over";
     EXPECT_EQ(d.QuestionLabel, "Circuit") << "a station bank shows the station label";
     EXPECT_EQ(d.CategoryLabel, "Theme");
 
-    d.SetBank("BANKC", qsSingleCA);
+    d.SetBank("BANKC", TQuestionNaming::Questions);
     EXPECT_EQ(d.TestQnLabel, "Test Question") << "an empty stored label takes its fall-back";
     EXPECT_EQ(d.LastBank, "BANKC");
 
     d.QuestionLabel = "unchanged";
-    d.SetBank("BANKC", qsOSCE);
+    d.SetBank("BANKC", TQuestionNaming::Stations);
     EXPECT_EQ(d.QuestionLabel, "unchanged") << "the bank already open changes nothing";
 }
 

@@ -1,7 +1,12 @@
 // The statistics columns of the question CSV export: one group per statistics entry for the question, its
 // items, the pseudo-items and the responses of extended-matching items.
+#include "document/QuestionStatsColumns.h"
 #include "model/OSCEStats.h"
 #include "tests/document/ExportTestSupport.h"
+
+#include <set>
+#include <utility>
+#include <vector>
 
 using namespace exporttest;
 
@@ -352,3 +357,38 @@ TEST_F(QuestionStatsColumnsTest, StatementStatisticsOfAMultipleTrueFalseQuestion
 }
 
 } // namespace
+
+TEST(ItemStatsColumns, EachStyleTurnsOnItsItemColumnsForTheFiguresItsItemsHave)
+{
+    using Flag = bool TReportOptions::*;
+    // Per option, the styles whose item rows it turns on; no option turns them on for the others.
+    const std::vector<std::pair<Flag, std::set<TQuestionStyle>>> table = {
+        {&TReportOptions::StatsFacility, {qsMultipleTF, qsExtended, qsEssay, qsPMP}},
+        {&TReportOptions::StatsDiscrim, {qsMultipleTF, qsExtended, qsEssay, qsPMP}},
+        {&TReportOptions::StatsPointBiser, {qsMultipleTF, qsExtended}},
+        {&TReportOptions::StatsCorrect, {qsMultipleTF, qsExtended}},
+        {&TReportOptions::StatsThirds, {qsSingleCA, qsMultipleTF}},
+        {&TReportOptions::StatsRespFreq, {qsSingleCA, qsMultipleTF}},
+        {&TReportOptions::StatsPercent, {qsSingleCA, qsMultipleTF}},
+        {&TReportOptions::StatsMeanResp, {qsSingleCA, qsMultipleTF}},
+        {&TReportOptions::StatsItemDisc, {qsSingleCA, qsMultipleTF}},
+        {&TReportOptions::StatsPentiles, {qsExtended}},
+        {&TReportOptions::StatsNoPassed, {qsEssay, qsPMP}},
+        {&TReportOptions::StatsMean, {qsEssay, qsPMP}},
+        {&TReportOptions::StatsStdDev, {qsEssay, qsPMP}},
+        {&TReportOptions::StatsDate, {}},
+        {&TReportOptions::StatsCands, {}},
+    };
+    TReportOptions none;
+    for (const auto &[flag, on] : table)
+        none.*flag = false;
+    for (int s = 0; s < QuestionStyleCount; ++s) {
+        const auto style = TQuestionStyle(s);
+        EXPECT_FALSE(ItemStatsSwitchesOn(none, style)) << s;
+        for (const auto &[flag, on] : table) {
+            TReportOptions o = none;
+            o.*flag = true;
+            EXPECT_EQ(ItemStatsSwitchesOn(o, style), on.contains(style)) << "style " << s;
+        }
+    }
+}

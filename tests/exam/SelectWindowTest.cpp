@@ -658,7 +658,7 @@ TEST_P(SelectWindows, APreviewOnlyCategoryColumnHasItsDataAfterTheChooserServedA
         "VALUES ('BANKA', 1, -1, 1, -1)");
     TDefaults &d = *Defaults;
     // The bank's settings are in place, as once a window has opened it, so the column set here stays.
-    d.SetBank(QStringLiteral("BANKA"), qsSingleCA);
+    d.SetBank(QStringLiteral("BANKA"), TQuestionNaming::Questions);
     d.ColumnCategories().clear();
     auto &category = *d.ColumnCategories().emplace_back(std::make_unique<TShowType>("category0", ctString));
     category.sVisible = true;

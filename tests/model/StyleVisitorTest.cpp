@@ -1,6 +1,7 @@
 // Reports and exports pick a style's code by asking the object for its class: each style's text, statistics
 // entry and item record must arrive at its own case, also where one class derives from another.
 #include "model/StyleVisitor.h"
+#include "data/Defaults.h"
 #include "model/EMQuestion.h"
 #include "model/EssayQuestion.h"
 #include "model/MTFQuestion.h"
@@ -69,6 +70,29 @@ TEST(StyleVisitor, EveryStyleTextRunsItsOwnCaseWhetherChangeableOrNot)
     // A text without a style runs no case at all.
     TGenericBaseQuestion generic;
     EXPECT_EQ(CaseOf(generic), "none");
+}
+
+TEST(StyleVisitor, AStyleWithoutATextRunsTheCaseOfTheClassItsTextsAre)
+{
+    // Whatever runs for a style alone is what runs for a text of the style, once; no text, no case.
+    for (int s = 0; s < QuestionStyleCount; ++s) {
+        const auto style = TQuestionStyle(s);
+        SCOPED_TRACE(s);
+        std::string ran;
+        VisitEveryStyleClass(
+            style, [&](TStyleClass<TSCAQuestion>) { ran += "sca"; }, [&](TStyleClass<TMTFQuestion>) { ran += "mtf"; },
+            [&](TStyleClass<TSTFQuestion>) { ran += "stf"; }, [&](TStyleClass<TEMQuestion>) { ran += "em"; },
+            [&](TStyleClass<TEssayQuestion>) { ran += "essay"; }, [&](TStyleClass<TSWAQuestion>) { ran += "swa"; },
+            TNothingFor<TStyleClass<TOSCEStation>>{});
+        const std::unique_ptr<TBaseQuestion> text = CreateQuestionText(style, nullptr);
+        EXPECT_EQ(text != nullptr, QuestionStyleHasTexts(style));
+        const std::string expected = !text ? "" : CaseOf(*text) == "osce" ? "" : CaseOf(*text);
+        EXPECT_EQ(ran, expected);
+    }
+    VisitEveryStyleClass(
+        TQuestionStyle(QuestionStyleCount), [](TStyleClass<TSCAQuestion>) { FAIL(); },
+        TNothingFor<TStyleClass<TMTFQuestion>, TStyleClass<TSTFQuestion>, TStyleClass<TEMQuestion>,
+                    TStyleClass<TEssayQuestion>, TStyleClass<TSWAQuestion>, TStyleClass<TOSCEStation>>{});
 }
 
 TEST(StyleVisitor, RecordsRunTheCaseOfTheirMostDerivedClass)
@@ -158,3 +182,11 @@ TEST(StyleVisitor, OnlyItemsKeptForExaminationsTakeTheSelection)
 }
 
 } // namespace
+
+TEST(StyleVisitor, OnlyABankOfStationsIsNamedWithTheStationLabel)
+{
+    for (int s = 0; s < QuestionStyleCount; ++s)
+        EXPECT_EQ(QuestionNamingOf(TQuestionStyle(s)),
+                  s == qsOSCE ? TQuestionNaming::Stations : TQuestionNaming::Questions)
+            << s;
+}
