@@ -84,18 +84,16 @@ namespace
 // a window it has framed stands in, else a title bar's height above.
 QMargins FrameOf(const QWidget &window)
 {
-    const QRect client = window.geometry();
-    const QRect framed = window.frameGeometry();
-    if (framed != client)
-        return {client.left() - framed.left(), client.top() - framed.top(), framed.right() - client.right(),
-                framed.bottom() - client.bottom()};
+    const auto margins = [](const QWidget &w) {
+        const QRect c = w.geometry(), f = w.frameGeometry();
+        return QMargins(c.left() - f.left(), c.top() - f.top(), f.right() - c.right(), f.bottom() - c.bottom());
+    };
+    if (window.frameGeometry() != window.geometry())
+        return margins(window);
     QMargins guess(0, window.style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0);
     for (const QWidget *other : QApplication::topLevelWidgets())
-        if (other != &window && other->isVisible() && other->frameGeometry() != other->geometry() &&
-            other->geometry().top() - other->frameGeometry().top() > guess.top()) {
-            const QRect c = other->geometry(), f = other->frameGeometry();
-            guess = {c.left() - f.left(), c.top() - f.top(), f.right() - c.right(), f.bottom() - c.bottom()};
-        }
+        if (other != &window && other->isVisible() && margins(*other).top() > guess.top())
+            guess = margins(*other);
     return guess;
 }
 } // namespace
@@ -106,7 +104,8 @@ void FitToAvailableScreen(QWidget &window)
         return;
     const QMargins frame = FrameOf(window);
     const QRect outer = window.geometry().marginsAdded(frame);
-    // The screen the window is mostly on; one placed off every screen is brought onto its own, else the first.
+    // The screen under the window's middle; a window placed off every screen is brought onto its own, else the
+    // first.
     QScreen *screen = QGuiApplication::screenAt(outer.center());
     if (!screen)
         screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
