@@ -2,6 +2,7 @@
 // output read back from outside (the RTF through the program's RTF reader, the PDF the preview saves through
 // pdftotext, the HTML page and its pictures, the CSV files by their bytes), and the edited question unchanged.
 #include "bankui/QuestionPrint.h"
+#include "data/SqlDialect.h"
 #include "document/OvRichEdit.h"
 #include "document/PrintOptions.h"
 #include "document/PrinterRegistry.h"
@@ -33,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace
 {
@@ -243,6 +245,52 @@ TEST_P(EditorPrint, LinkedQuestionsFollowOnANewPageAndCsvIsOneFilePerStyle)
         EXPECT_TRUE(QFile::exists(file));
         EXPECT_EQ(QDir(fDir.path()).entryList({QStringLiteral("alone*")}).size(), 1);
     }
+}
+
+TEST_P(EditorPrint, LinkedQuestionsAreReadTogetherAndPrintedInTheLinksOrder)
+{
+    // Questions 2 to 7, of which 5 is no longer in the bank.
+    for (int number : {2, 3, 4, 6, 7}) {
+        auto q = MakeEditorQuestion(qsSingleCA, number);
+        q->Linked().Clear();
+        q->Text(0)->SetText(Rtf(QStringLiteral("Linked stem %1").arg(number)));
+        InsertQuestion(*q);
+    }
+    const auto print = [](const QStringList &links, std::map<QString, long long> &profile) {
+        TQuestion first(QStringLiteral("BANKA"), -1, 1);
+        for (const QString &link : links)
+            first.Linked().Add(link);
+        TOvRichEdit report(nullptr);
+        report.setVisible(false);
+        TReportOptions options;
+        options.OutputDevice = sodFile;
+        options.BankName = QStringLiteral("BANKA");
+        options.QuestionText = options.Title = true;
+        options.PrinterRect = report.PageRect();
+        SetStatementProfile(&profile);
+        EXPECT_TRUE(TQuestionPrint::PrintLinkedQuestions(first, report, options, nullptr, {}));
+        SetStatementProfile(nullptr);
+        return report.Text();
+    };
+    std::map<QString, long long> two, six;
+    print({QStringLiteral("2"), QStringLiteral("3")}, two);
+    const QString text = print({QStringLiteral("7"), QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("4"),
+                                QStringLiteral("3"), QStringLiteral("6")},
+                               six);
+    // Each question's report reads its bank's settings for its scores itself; every read of the questions is
+    // shared.
+    QString grown;
+    for (const auto &[sql, count] : six)
+        if (count != two[sql] && !sql.contains(QStringLiteral("\"banks\"")))
+            grown += QStringLiteral("%1 then %2 x %3\n").arg(two[sql]).arg(count).arg(sql.left(200));
+    EXPECT_TRUE(grown.isEmpty()) << "the linked questions are read together, not one by one:\n" << grown.toStdString();
+    qsizetype at = -1;
+    for (int number : {7, 2, 4, 3, 6}) {
+        const qsizetype found = text.indexOf(QStringLiteral("Linked stem %1").arg(number));
+        EXPECT_GT(found, at) << number << ": " << text.toStdString();
+        at = found;
+    }
+    EXPECT_FALSE(text.contains(QStringLiteral("Linked stem 5")));
 }
 
 TEST_P(EditorPrint, HtmlHasItsBomAndItsPicturesAndNoEmptyPictureFolder)
