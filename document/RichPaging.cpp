@@ -334,6 +334,9 @@ namespace
 // Characters of a part of a long copy, about a dozen pages of text: the layout's look-ups cost what a document of
 // this length costs them, however long the whole is.
 constexpr int kPartLength = 16000;
+// A stepped pager's parts are half as long: one is laid out between two events of the window, and one is laid out
+// again when a page of it is drawn.
+constexpr int kSteppedPartLength = kPartLength / 2;
 
 // Whether a part may end before `next`, the root frame's block after `block`: nothing of the layout of `next`
 // comes from `block` (the larger of their spacings would lie between them) or from its place in a list.
@@ -346,11 +349,11 @@ bool MayStartPart(const QTextBlock &block, const QTextBlock &next)
 }
 
 // The positions where the parts of a long document start after its first: root frame blocks at least a part's
-// length apart where MayStartPart holds and no list that began before goes on after.
-std::vector<int> PartStarts(const QTextDocument &document)
+// `length` apart where MayStartPart holds and no list that began before goes on after.
+std::vector<int> PartStarts(const QTextDocument &document, int length = kPartLength)
 {
     std::vector<int> starts;
-    if (document.characterCount() < 2 * kPartLength)
+    if (document.characterCount() < 2 * length)
         return starts;
     QHash<const QTextList *, int> lastItems; // a list: the position of its last item
     int listsEnd = -1;                       // the furthest last item of the lists met so far
@@ -373,8 +376,8 @@ std::vector<int> PartStarts(const QTextDocument &document)
             continue;
         }
         const QTextBlock block = it.currentBlock();
-        if (previous.isValid() && block.position() - partStart >= kPartLength && block.position() > listsEnd &&
-            document.characterCount() - block.position() >= kPartLength && MayStartPart(previous, block)) {
+        if (previous.isValid() && block.position() - partStart >= length && block.position() > listsEnd &&
+            document.characterCount() - block.position() >= length && MayStartPart(previous, block)) {
             starts.push_back(block.position());
             partStart = block.position();
         }
@@ -455,7 +458,7 @@ TRichPager::TRichPager(QTextDocument &document, QPaintDevice *device, qreal widt
     : fWidth(width), fDoc(&document), fDevice(device), fLaidOut(false)
 {
     SetTextEnds(document);
-    fStarts = PartStarts(document);
+    fStarts = PartStarts(document, kSteppedPartLength);
     if (!fStarts.empty()) {
         if (AddPart(document, 0, width, false)) {
             fSource = &document;
