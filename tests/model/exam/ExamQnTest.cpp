@@ -73,6 +73,39 @@ TEST_P(ExamQuestions, RowsOutsideTheirBlockAreRefused)
     }
 }
 
+// A look-up or read that fails raises with its reason, never answers "not there": a walk through a version would
+// take a question table it could not read for one without questions, and a question whose chosen items it could
+// not read for one without a choice.
+TEST_P(ExamQuestions, AFailedLookUpOrReadRaisesWithItsReasonInsteadOfAnsweringNotThere)
+{
+    auto exam = StoreExam(1);
+    auto mtf = StoreQuestion(qsMultipleTF, 12, 5);
+    Select(*mtf, {0, 2});
+    Place(*exam, *mtf, 3);
+    {
+        auto rows = ExamQnRows(1);
+        rows->Close();
+        TExamQn qn(rows.get());
+        EXPECT_THROW(qn.FindExamQn(1, 3, -1), EDatabaseError);
+        EXPECT_THROW(qn.FindBankQn(QStringLiteral("BANKA"), 12), EDatabaseError);
+    }
+    if (IsSQLite())
+        return;
+    auto rows = ExamQnRows(1);
+    TExamQn qn(rows.get());
+    ASSERT_TRUE(qn.FindExamQn(1, 3, -1));
+    SetServerAway(true);
+    QString why;
+    try {
+        const bool loaded = qn.LoadFromFile(eqoItems);
+        ADD_FAILURE() << "read behind a lost server, loaded: " << loaded;
+    } catch (const EDatabaseError &e) {
+        why = e.Message();
+    }
+    SetServerAway(false);
+    EXPECT_TRUE(why.contains(QStringLiteral("The connection to the database was lost"))) << why.toStdString();
+}
+
 TEST_P(ExamQuestions, ExtendedMatchingIsPlacedAsOneRowPerChosenItem)
 {
     auto exam = StoreExam(1);
