@@ -383,9 +383,27 @@ bool TExamQn::GetFullQn(TQuestion *question)
     return GetPartialQn(question, llAll);
 }
 
+namespace
+{
+
+// The bank of a question about to be written back or looked for: a bank that is gone gives none, but one that could
+// not be read raises, so that what the caller means to keep is never dropped without a word, nor a question
+// taken for missing.
+TCustomBank *BankOrRaise(TExamQn &qn)
+{
+    ClearLastError();
+    TCustomBank *bank = qn.CurrentBank();
+    if (!bank)
+        if (const QString failure = LastError(); !failure.isEmpty())
+            throw EDatabaseError(failure);
+    return bank;
+}
+
+} // namespace
+
 void TExamQn::SaveFullQn(TQuestion *question)
 {
-    if (!question || !CurrentBank())
+    if (!question || !BankOrRaise(*this))
         return;
     auto table = BankQuestionRow(fBankName, fBankQnNo);
     if (table->IsEmpty())
@@ -397,7 +415,7 @@ void TExamQn::SaveFullQn(TQuestion *question)
 
 void TExamQn::SaveLatestStats(TQuestion *question, TQnStats *stats)
 {
-    if (!question || !stats || !CurrentBank())
+    if (!question || !stats || !BankOrRaise(*this))
         return;
     auto table = BankQuestionRow(fBankName, fBankQnNo);
     if (table->IsEmpty())
@@ -413,13 +431,9 @@ void TExamQn::SaveLatestStats(TQuestion *question, TQnStats *stats)
 
 bool TExamQn::FindQnInBank()
 {
-    if (!CurrentBank())
+    if (!BankOrRaise(*this))
         return false;
-    try {
-        return !BankQuestionRow(fBankName, fBankQnNo)->IsEmpty();
-    } catch (const std::exception &e) {
-        return Failed("TExamQn::FindQnInBank", e);
-    }
+    return !BankQuestionRow(fBankName, fBankQnNo)->IsEmpty();
 }
 
 TQuestion *TExamQn::LightQuestion()

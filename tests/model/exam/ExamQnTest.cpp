@@ -91,19 +91,32 @@ TEST_P(ExamQuestions, AFailedLookUpOrReadRaisesWithItsReasonInsteadOfAnsweringNo
     }
     if (IsSQLite())
         return;
+    // Behind a lost server: the question's chosen items, and its bank when statistics are to go back to it.
     auto rows = ExamQnRows(1);
     TExamQn qn(rows.get());
     ASSERT_TRUE(qn.FindExamQn(1, 3, -1));
+    ASSERT_TRUE(qn.LoadFromFile());
+    auto question = LoadQuestion("BANKA", 12);
+    auto stats = MakeStats(501, EncodeDate(2026, 5, 1), 80, 0.75f, QString(), 5);
     SetServerAway(true);
-    QString why;
-    try {
-        const bool loaded = qn.LoadFromFile(eqoItems);
-        ADD_FAILURE() << "read behind a lost server, loaded: " << loaded;
-    } catch (const EDatabaseError &e) {
-        why = e.Message();
+    QStringList why;
+    const std::vector<std::pair<const char *, std::function<void()>>> reads = {
+        {"the chosen items", [&] { qn.LoadFromFile(eqoItems); }},
+        {"the bank of statistics to keep", [&] { qn.SaveLatestStats(question.get(), stats.get()); }},
+        {"the bank of a question looked for", [&] { qn.FindQnInBank(); }},
+    };
+    for (const auto &[what, read] : reads) {
+        try {
+            read();
+            why << QStringLiteral("%1: no error").arg(QLatin1String(what));
+        } catch (const EDatabaseError &e) {
+            why << QLatin1String(what) + QStringLiteral(": ") + e.Message();
+        }
     }
     SetServerAway(false);
-    EXPECT_TRUE(why.contains(QStringLiteral("The connection to the database was lost"))) << why.toStdString();
+    for (const QString &line : why)
+        EXPECT_TRUE(line.contains(QStringLiteral("The connection to the database was lost"))) << line.toStdString();
+    EXPECT_EQ(why.size(), 3);
 }
 
 TEST_P(ExamQuestions, ExtendedMatchingIsPlacedAsOneRowPerChosenItem)
