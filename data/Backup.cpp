@@ -30,9 +30,12 @@
 #include <QVersionNumber>
 
 #include <fcntl.h>
+#include <libpq-fe.h>
+#include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,6 +185,8 @@ void CheckSqliteBackup(const QString &file, TSqliteFile &source)
         throw EDatabaseError(QStringLiteral("The file %1 is not a backup of this program's database").arg(file));
 }
 
+const char *const kRestoreCancelled = "The restore was cancelled; the database is as it was.";
+
 void RestoreSqlite(QSqlDatabase &db, const QString &file, const TRestoreProgress &progress)
 {
     if (InTransaction(db))
@@ -205,12 +210,20 @@ void RestoreSqlite(QSqlDatabase &db, const QString &file, const TRestoreProgress
             if (++busyTries > 100)
                 break;
             QThread::msleep(100);
+            // Another connection holds the database: the user may give up waiting for it.
+            if (progress && !progress()) {
+                sqlite3_backup_finish(backup);
+                throw EAbort(QString::fromLatin1(kRestoreCancelled));
+            }
             continue;
         }
         if (rc != SQLITE_OK)
             break;
-        if (progress)
-            progress();
+        // Finished before its end, the copy rolls back what it wrote: the database is as it was.
+        if (progress && !progress()) {
+            sqlite3_backup_finish(backup);
+            throw EAbort(QString::fromLatin1(kRestoreCancelled));
+        }
     }
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE)
@@ -686,11 +699,7 @@ void BackupPostgres(QSqlDatabase &db, const QString &partial, const std::functio
 QString PostgresRestoreScript(const QSqlDatabase &db, const QString &file, const TRestoreProgress &progress)
 {
     TToolWatch watch;
-    watch.Tick = [&progress](qint64) {
-        if (progress)
-            progress();
-        return true;
-    };
+    watch.Tick = [&progress](qint64) { return !progress || progress(); };
     if (!QFileInfo(file).isFile())
         throw EDatabaseError(QStringLiteral("The backup file %1 does not exist").arg(file));
     TPgToolEnvironment env(db);
@@ -736,56 +745,146 @@ QString PostgresRestoreScript(const QSqlDatabase &db, const QString &file, const
     return lines.join(QLatin1Char('\n'));
 }
 
+// The script changes session settings (the search path among them); a connection the restore lost has none.
+void ResetSession(QSqlDatabase &db)
+{
+    QSqlQuery reset(db);
+    reset.exec(QStringLiteral("RESET ALL"));
+}
+
 void RunOrThrow(QSqlQuery &q, const QString &sql)
 {
     if (!q.exec(sql))
         throw EDatabaseError(q.lastError().text());
 }
 
+// Runs one statement of the restore on the connection's own session without holding the caller's thread for more
+// than a tenth of a second at a time: tick is told in between. Once tick answers false (cancelled is then set),
+// the statement is cancelled on the server, from a thread of its own so that a server slow to take the request
+// holds nobody; a statement that still does not end within the program's bound on a silent server has its
+// socket shut, so that the wait ends and the server, finding the session gone, undoes the transaction. Raises
+// EDatabaseError with the server's text when the statement fails.
+void ExecTicking(const QSqlDatabase &db, const QString &sql, const std::function<bool()> &tick, bool &cancelled)
+{
+    auto *conn = static_cast<PGconn *>(NativeHandle(db, "pg_conn*"));
+    if (!conn)
+        throw EDatabaseError(QStringLiteral("The database connection is not open"));
+    NoteExecutedStatement(sql);
+    if (!PQsendQuery(conn, sql.toUtf8().constData()))
+        throw EDatabaseError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+    Clock::time_point cancelledAt{};
+    QString failure;
+    for (;;) {
+        while (PQisBusy(conn)) {
+            pollfd p{PQsocket(conn), POLLIN, 0};
+            ::poll(&p, 1, int(kTick.count()));
+            if (!PQconsumeInput(conn))
+                break;
+            if (!cancelled && tick && !tick()) {
+                cancelled = true;
+                cancelledAt = Clock::now();
+                if (PGcancel *cancel = PQgetCancel(conn))
+                    std::thread([cancel] {
+                        char why[256];
+                        PQcancel(cancel, why, sizeof why);
+                        PQfreeCancel(cancel);
+                    }).detach();
+            } else if (cancelled && PQsocket(conn) >= 0) {
+                const TServerWaitLimits limits = ServerWaitLimits();
+                if (Clock::now() - cancelledAt > limits.Quiet + limits.Look)
+                    ::shutdown(PQsocket(conn), SHUT_RDWR);
+            }
+        }
+        PGresult *result = PQgetResult(conn);
+        if (!result)
+            break;
+        const ExecStatusType status = PQresultStatus(result);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && failure.isEmpty())
+            failure = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+        PQclear(result);
+        if (PQstatus(conn) == CONNECTION_BAD)
+            break;
+    }
+    if (failure.isEmpty() && PQstatus(conn) == CONNECTION_BAD)
+        failure = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    if (!failure.isEmpty())
+        throw EDatabaseError(failure);
+}
+
 void RestorePostgres(QSqlDatabase &db, const QString &file, const TRestoreProgress &progress)
 {
     if (InTransaction(db))
         throw EDatabaseError(QStringLiteral("The database cannot be restored inside a transaction"));
-    const QString script = PostgresRestoreScript(db, file, progress);
+    // The work files of the script go with it, whichever way it ends.
+    QString script;
+    try {
+        script = PostgresRestoreScript(db, file, progress);
+    } catch (const EAbort &) {
+        throw EAbort(QString::fromLatin1(kRestoreCancelled));
+    }
     const QStringList statements = TSqlDialect::ForDatabase(db).SplitStatements(script);
-    QSqlQuery q(db);
+    bool cancelled = false;
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    const auto tick = [&] {
+        sinceTick.restart();
+        return !progress || progress();
+    };
     QString failure;
     // The database is never closed to newcomers: a closed database stays closed when the process that closed it
     // dies, and then nobody, this program included, can connect until an owner opens it by hand. Instead the
     // restore is one transaction that holds every table for itself from its start: the sessions open now are
-    // ended, those opened meanwhile wait for its end, and a restore stopped half-way, even by a killed process,
-    // is rolled back by the server and leaves the database as it was.
+    // ended, those opened meanwhile wait for its end, and a restore stopped half-way, cancelled or even by a killed
+    // process, is rolled back by the server and leaves the database as it was. Only the commit is not cancelled:
+    // once it is sent, the restore is whole or not there at all, and the server is asked which when its answer
+    // is lost.
     try {
+        // Progress is told from when the restore holds the tables, so that what it is told happens meanwhile
+        // cannot reach them; the steps before are short.
+        QSqlQuery q(db);
         RunOrThrow(q, QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                                      "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
-        RunOrThrow(q, QStringLiteral("BEGIN"));
-        try {
-            RunOrThrow(q, QStringLiteral("SET LOCAL statement_timeout = 0"));
-            RunOrThrow(q, QStringLiteral("SELECT string_agg(format('%I.%I', schemaname, tablename), ', ') "
-                                         "FROM pg_tables WHERE schemaname = current_schema()"));
-            const QString tables = q.next() ? q.value(0).toString() : QString();
-            if (!tables.isEmpty())
-                RunOrThrow(q, QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(tables));
-            int n = 0;
-            for (const QString &statement : statements) {
-                RunOrThrow(q, statement);
-                if (progress && ++n % 50 == 0)
-                    progress();
-            }
-            if (progress)
-                progress();
-            RunOrThrow(q, QStringLiteral("COMMIT"));
-        } catch (const EDatabaseError &) {
-            q.exec(QStringLiteral("ROLLBACK"));
-            throw;
+        TTransaction transaction(db);
+        RunOrThrow(q, QStringLiteral("SET LOCAL statement_timeout = 0"));
+        RunOrThrow(q, QStringLiteral("SELECT string_agg(format('%I.%I', schemaname, tablename), ', ') "
+                                     "FROM pg_tables WHERE schemaname = current_schema()"));
+        const QString tables = q.next() ? q.value(0).toString() : QString();
+        q.finish();
+        if (!tables.isEmpty())
+            RunOrThrow(q, QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(tables));
+        int n = 0;
+        for (const QString &statement : statements) {
+            if (cancelled)
+                break;
+            ExecTicking(db, statement, tick, cancelled);
+            if (!cancelled && (++n % 50 == 0 || sinceTick.elapsed() >= kTick.count()) && !tick())
+                cancelled = true;
         }
+        if (!cancelled && !tick())
+            cancelled = true;
+        if (cancelled)
+            throw EAbort(QString::fromLatin1(kRestoreCancelled));
+        transaction.Commit();
+    } catch (const EAbort &) {
+        ResetSession(db);
+        throw;
+    } catch (const EOutcomeUnknown &e) {
+        ResetSession(db);
+        throw EDatabaseError(QStringLiteral("The server's answer to the end of the restore was lost, so the database "
+                                            "holds either its old data or the whole backup, never part of it: %1")
+                                 .arg(e.Message()));
     } catch (const EDatabaseError &e) {
+        // A cancel that reached a running statement ends it with an error of its own: it is still a cancel.
+        if (cancelled) {
+            ResetSession(db);
+            throw EAbort(QString::fromLatin1(kRestoreCancelled));
+        }
         failure = e.Message();
     }
-    // The script changes session settings (the search path among them).
-    q.exec(QStringLiteral("RESET ALL"));
+    ResetSession(db);
     if (!failure.isEmpty())
-        throw EDatabaseError(QStringLiteral("The database could not be restored: %1").arg(failure));
+        throw EDatabaseError(
+            QStringLiteral("The database could not be restored: %1. The database is as it was.").arg(failure));
 }
 
 QString ServerNameOf(const QSqlDatabase &db)

@@ -16,6 +16,9 @@
 #include <QSqlError>
 #include <QThread>
 #include <algorithm>
+#include <libpq-fe.h>
+#include <poll.h>
+#include <string>
 #include <sys/stat.h>
 
 namespace
@@ -26,10 +29,66 @@ QString LocalDataFolder()
     return QDir::cleanPath(TextDecode("%LocalAppData%/%CompanyName%/%ProductName%/All Versions")) + "/";
 }
 
-bool WantsPassword(const QSqlError &error)
+// A value of the client library's connection text, quoted as it reads them.
+std::string ConninfoValue(const QString &value)
 {
-    const QString text = error.text().toLower();
-    return text.contains("no password supplied") || text.contains("password authentication failed");
+    std::string quoted = "'";
+    for (const char c : value.toStdString()) {
+        if (c == '\\' || c == '\'')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "'";
+}
+
+// Whether the server refused a log-on for its password: none was given though the server asked for one, or the
+// one given was refused. Learnt by opening the connection once more with the same settings straight through the
+// client library, which the driver does not let one ask after a failed open: the library knows whether the
+// server asked for a password and whether it had one to give, and a refusal carries its code (SQLSTATE 28P01,
+// or 28000 after a password). Neither depends on the language the server or the client library writes in.
+bool WantsPassword(const QSqlDatabase &db)
+{
+    // A server that did not answer is not asked again: the attempt would wait the connect timeout once more.
+    if (db.driverName() != QLatin1String("QPSQL") || !RecentServerTimeout(ServerKeyOf(db)).isEmpty())
+        return false;
+    std::string conninfo;
+    const auto add = [&conninfo](const char *key, const QString &value) {
+        if (!value.isEmpty())
+            conninfo += std::string(key) + '=' + ConninfoValue(value) + ' ';
+    };
+    add("host", db.hostName());
+    if (db.port() > 0)
+        add("port", QString::number(db.port()));
+    add("dbname", db.databaseName());
+    add("user", db.userName());
+    add("password", db.password());
+    // The driver's own options (timeouts, keepalives, the program's name), as it passes them on.
+    for (const QString &option : db.connectOptions().split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        conninfo += option.trimmed().toStdString() + ' ';
+    const char *keys[] = {"dbname", nullptr};
+    const char *values[] = {conninfo.c_str(), nullptr};
+    PGconn *conn = PQconnectStartParams(keys, values, 1);
+    if (!conn)
+        return false;
+    // The refusal's message then carries the server's code.
+    PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
+    PostgresPollingStatusType status = PQstatus(conn) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
+    while (status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED) {
+        pollfd p{PQsocket(conn), short(status == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        // The options carry the connect timeout; this bound only keeps a socket that never turns ready from
+        // holding the log-on.
+        if (::poll(&p, 1, 30000) == 0)
+            break;
+        status = PQconnectPoll(conn);
+    }
+    const QString code =
+        status == PGRES_POLLING_FAILED ? ServerErrorCode(QString::fromUtf8(PQerrorMessage(conn))) : QString();
+    const bool wants =
+        status == PGRES_POLLING_FAILED &&
+        (PQconnectionNeedsPassword(conn) ||
+         (PQconnectionUsedPassword(conn) && (code == QLatin1String("28P01") || code == QLatin1String("28000"))));
+    PQfinish(conn);
+    return wants;
 }
 
 // What a connection refused for want of a password needs, in the terms of the password file's lines.
@@ -184,7 +243,7 @@ QSqlDatabase OpenUdlConnection(const TUdlFile &udl, const QString &connectionNam
         try {
             OpenWaitingForRoom(db);
         } catch (const EDatabaseError &e) {
-            if (!WantsPassword(db.lastError()))
+            if (!WantsPassword(db))
                 throw;
             QString password;
             IConnectionPrompts *prompts = ProgramServices().ConnectionPrompts;

@@ -56,6 +56,13 @@ bool TakeLostLevel(const QSqlDatabase &db)
     return true;
 }
 
+// Transactions the server has undone, by connection, with the message every commit of them gives.
+QHash<QString, QString> &Refused()
+{
+    thread_local QHash<QString, QString> refused;
+    return refused;
+}
+
 // Connections with a read transaction open.
 QSet<QString> &ReadOpen()
 {
@@ -209,6 +216,7 @@ int BeginTrans(QSqlDatabase &db)
     int &depth = Depths()[db.connectionName()];
     if (depth == 0) {
         LostLevels().remove(db.connectionName());
+        Refused().remove(db.connectionName());
         EndRead(db);
         TransactionIds().remove(db.connectionName());
         try {
@@ -234,6 +242,9 @@ void CommitTrans(QSqlDatabase &db)
         throw EDatabaseError("No transaction is active.");
     }
     const int depth = it.value();
+    // Left open, the transaction is rolled back by its caller.
+    if (const auto refused = Refused().constFind(db.connectionName()); refused != Refused().constEnd())
+        throw EDatabaseError(refused.value());
     // Kept reads go first: the embedded database ends a transaction's unfinished reads with it.
     if (depth == 1)
         EndTransactionStatements(db.connectionName());
@@ -291,6 +302,7 @@ void RollbackTrans(QSqlDatabase &db)
     // The depth goes down even when the server refuses, so the program's count never outlives the server's.
     --it.value();
     if (depth == 1) {
+        Refused().remove(db.connectionName());
         TransactionIds().remove(db.connectionName());
         RunEndHooks(db.connectionName(), false);
         EndTransactionStatements(db.connectionName());
@@ -347,16 +359,24 @@ void ForgetTransactions(const QString &connectionName)
     ForgetTransactionStatements(connectionName);
     Depths().remove(connectionName);
     LostLevels().remove(connectionName);
+    Refused().remove(connectionName);
     TransactionIds().remove(connectionName);
 }
 
 QString LoseTransactions(const QString &connectionName, const QString &message)
 {
     const int depth = Depths().take(connectionName);
+    Refused().remove(connectionName);
     if (depth > 0)
         LostLevels()[connectionName] = {depth, message};
     RunEndHooks(connectionName, false);
     return TransactionIds().take(connectionName);
+}
+
+void RefuseCommits(const QSqlDatabase &db, const QString &message)
+{
+    if (InTransaction(db))
+        Refused().insert(db.connectionName(), message);
 }
 
 bool EndOrphanedTransaction(const QSqlDatabase &db, const QString &transactionId)

@@ -72,6 +72,11 @@ void ForgetTransactions(const QString &connectionName);
 // of those levels do nothing more, and a commit of one raises EDatabaseError with the message. Returns the
 // server's id of the outermost transaction (empty when it is not known).
 QString LoseTransactions(const QString &connectionName, const QString &message);
+// The server refused a statement and undid what the transaction had done, so that it could end another
+// session's wait on this one (a deadlock) or because another session's change crossed it (a serialization
+// failure): nothing of the transaction may be kept. From now until its outermost level is rolled back, every
+// commit of it raises EDatabaseError with the message, so that no caller keeps part of it by mistake.
+void RefuseCommits(const QSqlDatabase &db, const QString &message);
 // On a connection opened again: a session of this program that the server still keeps with the transaction of the
 // id given (its connection lost in between) is ended, so that it lets go of what it holds and can never commit
 // later. Returns false when it could not be asked.

@@ -516,6 +516,25 @@ QSqlQuery PrepareKeptSql(const QSqlDatabase &db, const QString &bracketSql, cons
 namespace
 {
 
+// A statement the server refused. One it refused only to undo the whole transaction, for the crossing of another
+// session's change, is said as what it means to the user: the server kept nothing of it, and the work that was
+// being saved is still in the program. The transaction can then only be rolled back.
+[[noreturn]] void RaiseStatementError(const QSqlDatabase &db, const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    const bool deadlock = code == QLatin1String("40P01"), crossed = code == QLatin1String("40001");
+    if (db.driverName() != QLatin1String("QPSQL") || (!deadlock && !crossed))
+        throw ESqlError(error.text(), error);
+    const QString message =
+        (deadlock ? QStringLiteral("Another user was saving some of the same records at the same moment, and the "
+                                   "server stopped this save so that neither would wait for the other for ever")
+                  : QStringLiteral("Another user changed some of the same records while this change was being made, "
+                                   "and the server stopped this change")) +
+        QStringLiteral(": nothing of it was saved, and the work is still here to be saved again.");
+    RefuseCommits(db, message);
+    throw ESqlError(message, error);
+}
+
 // Prepares (or takes the kept statement), binds and executes.
 template <class Bind> QSqlQuery ExecPreparedOnce(const QSqlDatabase &db, const QString &bracketSql, TUse use, Bind bind)
 {
@@ -531,7 +550,7 @@ template <class Bind> QSqlQuery ExecPreparedOnce(const QSqlDatabase &db, const Q
         // A kept statement the server no longer takes (another session changed a table it reads) is prepared
         // afresh once; inside a transaction the failure has already spoilt the transaction.
         if (!reused || InTransaction(db))
-            throw ESqlError(error.text(), error);
+            RaiseStatementError(db, error);
     }
 }
 
@@ -558,7 +577,7 @@ QSqlQuery ExecSqlOnce(const QSqlDatabase &db, const QString &bracketSql, const T
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.exec(sql))
-            throw ESqlError(q.lastError().text(), q.lastError());
+            RaiseStatementError(db, q.lastError());
         return q;
     }
     return ExecPreparedOnce(db, bracketSql, use, [&params](QSqlQuery &q) { BindParams(q, params); });
@@ -588,7 +607,7 @@ QSqlQuery ExecSqlValuesOnce(const QSqlDatabase &db, const QString &bracketSql, c
         q.addBindValue(SqlBindValue(v));
     NoteExecutedStatement(sql);
     if (!q.exec())
-        throw ESqlError(q.lastError().text(), q.lastError());
+        RaiseStatementError(db, q.lastError());
     return q;
 }
 
@@ -957,6 +976,11 @@ int GetNextId(QSqlDatabase &db, const QString &table, const QString &column, con
 }
 
 void LockNextId(QSqlDatabase &db, const QString &table, const QString &condition, const TSqlParams &params)
+{
+    LockScope(db, table, condition, params);
+}
+
+void LockScope(QSqlDatabase &db, const QString &table, const QString &condition, const TSqlParams &params)
 {
     if (!IsConnected(db) || !InTransaction(db))
         return;

@@ -123,6 +123,11 @@ int GetNextId(QSqlDatabase &db, const QString &table, const QString &column, con
 // Inside a write transaction: the lock GetNextId takes for the table and scope, held until the transaction
 // ends, for a caller that checks a number of its own before it would take one. Does nothing outside one.
 void LockNextId(QSqlDatabase &db, const QString &table, const QString &condition = {}, const TSqlParams &params = {});
+// Inside a write transaction: a lock of the table's rows that the condition and its values name, held until the
+// transaction ends. Writers that change rows of several such scopes take their locks in one order (sorted keys)
+// before they touch a row, so that no two of them each hold what the other waits for. Does nothing outside a
+// transaction, nor on the embedded database, which lets one writer in at a time.
+void LockScope(QSqlDatabase &db, const QString &table, const QString &condition, const TSqlParams &params);
 // Takes a number with GetNextId inside a write transaction and hands it to insert, which writes the row(s)
 // in that transaction; a unique violation rolls back and tries once more with a fresh number. Returns the
 // number used.

@@ -20,6 +20,8 @@
 
 #include <QScopeGuard>
 #include <QSqlQuery>
+#include <map>
+#include <set>
 #include <utility>
 
 namespace
@@ -528,7 +530,8 @@ void TQuestion::SaveLinks()
     QSqlDatabase &db = MainConnection();
     const QString bank = fBankName.trimmed();
     const QString self = QString::number(fNumber);
-    const auto pairs = [&](const TStringList &members, const std::function<void(int, int)> &visit) {
+    using TPair = std::pair<int, int>;
+    const auto pairs = [&](const TStringList &members, const std::function<void(const TPair &)> &visit) {
         QStringList group;
         for (int i = 0; i < members.Count(); ++i)
             if (!group.contains(members[i]))
@@ -538,39 +541,52 @@ void TQuestion::SaveLinks()
         for (const QString &a : group)
             for (const QString &b : group)
                 if (a != b)
-                    visit(a.toInt(), b.toInt());
+                    visit({a.toInt(), b.toInt()});
     };
-    const auto unlink = [&](int a, int b) {
-        ExecSql(db,
-                QStringLiteral("DELETE FROM [dbo].[qnqn] WHERE [bank] = :b AND [qnnumber1] = :a AND "
-                               "[qnversion1] = :v AND [qnnumber2] = :o"),
-                {{QStringLiteral(":b"), bank},
-                 {QStringLiteral(":a"), a},
-                 {QStringLiteral(":v"), fVersion},
-                 {QStringLiteral(":o"), b}});
-    };
-    const auto link = [&](int kind) {
-        return [&, kind](int a, int b) {
-            const TSqlParams p{{QStringLiteral(":b"), bank},
-                               {QStringLiteral(":a"), a},
-                               {QStringLiteral(":v"), fVersion},
-                               {QStringLiteral(":o"), b},
-                               {QStringLiteral(":k"), kind}};
-            QSqlQuery q = ExecSql(db,
-                                  QStringLiteral("UPDATE [dbo].[qnqn] SET [link] = :k WHERE [bank] = :b AND "
-                                                 "[qnnumber1] = :a AND [qnversion1] = :v AND [qnnumber2] = :o"),
-                                  p);
-            if (q.numRowsAffected() <= 0)
-                ExecSql(db,
-                        QStringLiteral("INSERT INTO [dbo].[qnqn] ([qnnumber1], [qnversion1], [qnnumber2], [link], "
-                                       "[bank]) VALUES (:a, :v, :o, :k, :b)"),
-                        p);
-        };
-    };
-    pairs(fOldLinked, unlink);
-    pairs(fOldRelated, unlink);
-    pairs(fLinked, link(1));
-    pairs(fRelated, link(2));
+    // What this save removes (the links it read) and writes (a related link replaces a linked one), by pair.
+    std::set<TPair> stored;
+    std::map<TPair, int> wanted;
+    pairs(fOldLinked, [&](const TPair &p) { stored.insert(p); });
+    pairs(fOldRelated, [&](const TPair &p) { stored.insert(p); });
+    pairs(fLinked, [&](const TPair &p) { wanted[p] = 1; });
+    pairs(fRelated, [&](const TPair &p) { wanted[p] = 2; });
+    std::set<TPair> touched = stored;
+    std::set<int> numbers;
+    for (const auto &entry : wanted)
+        touched.insert(entry.first);
+    for (const TPair &p : touched)
+        numbers.insert({p.first, p.second});
+    // Two saves of questions linked to each other change the same rows, each starting from its own question. So
+    // every save first takes the links of each question it touches, by ascending number, and only then its rows:
+    // whichever came second waits for the first to end instead of each holding a row the other waits for.
+    for (const int number : numbers)
+        LockScope(db, QStringLiteral("qnqn"), QStringLiteral("[bank] = :b AND [qnnumber] = :n"),
+                  {{QStringLiteral(":b"), bank}, {QStringLiteral(":n"), number}});
+    for (const TPair &p : touched) {
+        const TSqlParams key{{QStringLiteral(":b"), bank},
+                             {QStringLiteral(":a"), p.first},
+                             {QStringLiteral(":v"), fVersion},
+                             {QStringLiteral(":o"), p.second}};
+        if (stored.count(p))
+            ExecSql(db,
+                    QStringLiteral("DELETE FROM [dbo].[qnqn] WHERE [bank] = :b AND [qnnumber1] = :a AND "
+                                   "[qnversion1] = :v AND [qnnumber2] = :o"),
+                    key);
+        const auto kind = wanted.find(p);
+        if (kind == wanted.end())
+            continue;
+        TSqlParams row = key;
+        row.append({QStringLiteral(":k"), kind->second});
+        QSqlQuery q = ExecSql(db,
+                              QStringLiteral("UPDATE [dbo].[qnqn] SET [link] = :k WHERE [bank] = :b AND "
+                                             "[qnnumber1] = :a AND [qnversion1] = :v AND [qnnumber2] = :o"),
+                              row);
+        if (q.numRowsAffected() <= 0)
+            ExecSql(db,
+                    QStringLiteral("INSERT INTO [dbo].[qnqn] ([qnnumber1], [qnversion1], [qnnumber2], [link], "
+                                   "[bank]) VALUES (:a, :v, :o, :k, :b)"),
+                    row);
+    }
 }
 
 void TQuestion::SaveObjectives()

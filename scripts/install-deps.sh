@@ -10,7 +10,7 @@ PACKAGES=(
     libzip-dev zip unzip libfreexl-dev libxlsxwriter-dev libgif-dev
     libhunspell-dev hunspell-en-gb libsodium-dev libjpeg-dev zlib1g-dev
     libxslt1-dev libxml2-dev libsqlite3-dev sqlite3 libpq-dev
-    postgresql postgresql-contrib pgbouncer
+    postgresql postgresql-contrib pgbouncer locales
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     fonts-liberation2 poppler-utils gettext-base clang-format
     libcups2-dev cups-daemon cups-client

@@ -377,11 +377,28 @@ void TfrmMaintainDatabase::Restore()
         return;
     SetOptionsEnabled(false);
     CloseDatabase();
+    // As the backup: the windows answer throughout, and the user may cancel until the restore is committed.
+    TQtPrompts prompts(this);
+    const QString text = QStringLiteral("Restoring the database from %1").arg(file);
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
     try {
-        RestoreDatabase(db, file, [] { DialogService().ProcessEvents(); });
+        {
+            TPromptProgress shown(prompts, text, 0, true);
+            RestoreDatabase(db, file, [&] {
+                prompts.Progress(text);
+                DialogService().ProcessEvents();
+                return !prompts.Cancelled();
+            });
+        }
+        QApplication::restoreOverrideCursor();
         FDatabaseRestored = true;
         MessageDlg(QStringLiteral("Database restored from file\r\n") + file, mtInformation, 0, mbOK);
+    } catch (const EAbort &e) {
+        QApplication::restoreOverrideCursor();
+        MessageDlg(QString::fromUtf8(e.what()), mtInformation, 0, mbOK);
+        fStayOpen = true;
     } catch (const std::exception &e) {
+        QApplication::restoreOverrideCursor();
         // The embedded database's backups are files here, not on a server.
         const QString where = TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::SQLite
                                   ? QStringLiteral("The database could not be restored from the file: ")

@@ -179,28 +179,23 @@ bool TExamQn::FindExamQn(int examNo, int number, int version)
 {
     if (!fTable || number == 0)
         return false;
-    try {
-        const int stored = number < ExamKey::Block && version >= 0 ? TExamItem::StoredNumber(version, number) : number;
-        if (fTable->FindField(QStringLiteral("examno")))
-            return fTable->Locate(QStringLiteral("examno;examqnno"), {examNo, stored});
-        return fTable->Locate(QStringLiteral("examqnno"), QVariantList{stored});
-    } catch (const std::exception &e) {
-        return Failed("TExamQn::FindExamQn", e);
-    }
+    // A look-up that fails raises: taken for "not there", it would end a walk through a version's questions as if
+    // the last had been reached.
+    const int stored = number < ExamKey::Block && version >= 0 ? TExamItem::StoredNumber(version, number) : number;
+    if (fTable->FindField(QStringLiteral("examno")))
+        return fTable->Locate(QStringLiteral("examno;examqnno"), {examNo, stored});
+    return fTable->Locate(QStringLiteral("examqnno"), QVariantList{stored});
 }
 
 bool TExamQn::FindBankQn(const QString &bankName, int bankQnNo)
 {
     if (!fTable || bankName.trimmed().isEmpty() || bankQnNo < 1)
         return false;
-    try {
-        if (fTable->FindField(QStringLiteral("examno")))
-            return fTable->Locate(QStringLiteral("examno;bankname;bankqnno"), {fExamNo, bankName, bankQnNo},
-                                  loCaseInsensitive);
-        return fTable->Locate(QStringLiteral("bankname;bankqnno"), {bankName, bankQnNo}, loCaseInsensitive);
-    } catch (const std::exception &e) {
-        return Failed("TExamQn::FindBankQn", e);
-    }
+    // A failed look-up raises: taken for "not there", it would let the same question in twice.
+    if (fTable->FindField(QStringLiteral("examno")))
+        return fTable->Locate(QStringLiteral("examno;bankname;bankqnno"), {fExamNo, bankName, bankQnNo},
+                              loCaseInsensitive);
+    return fTable->Locate(QStringLiteral("bankname;bankqnno"), {bankName, bankQnNo}, loCaseInsensitive);
 }
 
 TExamQn::TColumns::TColumns(const TRecordset &t)
@@ -217,57 +212,54 @@ bool TExamQn::LoadFromFile(TExamQnOptions options)
 {
     if (!fTable)
         return false;
-    try {
-        return LoadColumns(TColumns(*fTable), options);
-    } catch (const std::exception &e) {
-        return Failed("TExamQn::LoadFromFile", e);
-    }
+    return LoadColumns(TColumns(*fTable), options);
 }
 
 bool TExamQn::LoadColumns(const TColumns &c, TExamQnOptions options)
 {
-    try {
-        const int stored = c.ExamQnNo->AsInteger();
-        // A number outside its version's block names no position of that version.
-        if (!ExamKey::HoldsPosition(stored, c.Version->IsNull() ? ExamKey::Version(stored) : c.Version->AsInteger()))
-            return false;
-        fExamNo = c.ExamNo->AsInteger();
-        fExamQnNo = ExamKey::Position(stored);
-        fVersion = ExamKey::Version(stored);
-        fBankName = c.BankName->AsString();
-        fBankQnNo = c.BankQnNo->AsInteger();
-        fBankItemNo = c.BankItemNo->AsInteger();
-        fStyle = static_cast<TQuestionStyle>(c.Style->AsInteger());
-        fTitle = c.Title->AsString();
-        fSynopsis = c.Synopsis->AsString();
-        fTestQn = ExamFlag(c.TestQn->AsString());
-        if (c.InSubTest)
-            fInSubTest = ExamFlag(c.InSubTest->AsString());
-        fRowVersion = c.RowVersion ? c.RowVersion->AsInteger() : -1;
-        fSubTests.Clear();
-        fExamItems.clear();
-        if (options & eqoItems) {
-            TRecordset items;
-            items.SetConnectionName(fTable->ConnectionName());
-            items.SetCommandType(cmdText);
-            items.SetCommandText(
-                QStringLiteral("SELECT * FROM [dbo].[examitem] WHERE [examno] = :e AND [examqnno] = :n "
-                               "AND [version] = :v ORDER BY [itemno]"));
-            items.SetParams(
-                {{QStringLiteral(":e"), fExamNo}, {QStringLiteral(":n"), stored}, {QStringLiteral(":v"), fVersion}});
-            items.Open();
-            for (items.First(); !items.Eof(); items.Next()) {
-                auto item = std::make_unique<TExamItem>(&items);
-                if (!item->LoadFromFile())
-                    return false;
-                item->SetTable(nullptr);
-                fExamItems.push_back(std::move(item));
+    // False is kept for a row that holds no position; a read that fails raises, so that no count or print
+    // passes over a question it could not read as if it were not there.
+    const int stored = c.ExamQnNo->AsInteger();
+    // A number outside its version's block names no position of that version.
+    if (!ExamKey::HoldsPosition(stored, c.Version->IsNull() ? ExamKey::Version(stored) : c.Version->AsInteger()))
+        return false;
+    fExamNo = c.ExamNo->AsInteger();
+    fExamQnNo = ExamKey::Position(stored);
+    fVersion = ExamKey::Version(stored);
+    fBankName = c.BankName->AsString();
+    fBankQnNo = c.BankQnNo->AsInteger();
+    fBankItemNo = c.BankItemNo->AsInteger();
+    fStyle = static_cast<TQuestionStyle>(c.Style->AsInteger());
+    fTitle = c.Title->AsString();
+    fSynopsis = c.Synopsis->AsString();
+    fTestQn = ExamFlag(c.TestQn->AsString());
+    if (c.InSubTest)
+        fInSubTest = ExamFlag(c.InSubTest->AsString());
+    fRowVersion = c.RowVersion ? c.RowVersion->AsInteger() : -1;
+    fSubTests.Clear();
+    fExamItems.clear();
+    if (options & eqoItems) {
+        TRecordset items;
+        items.SetConnectionName(fTable->ConnectionName());
+        items.SetCommandType(cmdText);
+        items.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[examitem] WHERE [examno] = :e AND [examqnno] = :n "
+                                            "AND [version] = :v ORDER BY [itemno]"));
+        items.SetParams(
+            {{QStringLiteral(":e"), fExamNo}, {QStringLiteral(":n"), stored}, {QStringLiteral(":v"), fVersion}});
+        items.Open();
+        for (items.First(); !items.Eof(); items.Next()) {
+            auto item = std::make_unique<TExamItem>(&items);
+            ClearLastError();
+            if (!item->LoadFromFile()) {
+                if (const QString failure = LastError(); !failure.isEmpty())
+                    throw EDatabaseError(failure);
+                return false;
             }
+            item->SetTable(nullptr);
+            fExamItems.push_back(std::move(item));
         }
-        return true;
-    } catch (const std::exception &e) {
-        return Failed("TExamQn::LoadFromFile", e);
     }
+    return true;
 }
 
 void TExamQn::WriteRow(int position, int bankItemNo, const QString &title)
@@ -393,9 +385,27 @@ bool TExamQn::GetFullQn(TQuestion *question)
     return GetPartialQn(question, llAll);
 }
 
+namespace
+{
+
+// The bank of a question about to be written back or looked for: a bank that is gone gives none, but one that could
+// not be read raises, so that what the caller means to keep is never dropped without a word, nor a question
+// taken for missing.
+TCustomBank *BankOrRaise(TExamQn &qn)
+{
+    ClearLastError();
+    TCustomBank *bank = qn.CurrentBank();
+    if (!bank)
+        if (const QString failure = LastError(); !failure.isEmpty())
+            throw EDatabaseError(failure);
+    return bank;
+}
+
+} // namespace
+
 void TExamQn::SaveFullQn(TQuestion *question)
 {
-    if (!question || !CurrentBank())
+    if (!question || !BankOrRaise(*this))
         return;
     auto table = BankQuestionRow(fBankName, fBankQnNo);
     if (table->IsEmpty())
@@ -407,7 +417,7 @@ void TExamQn::SaveFullQn(TQuestion *question)
 
 void TExamQn::SaveLatestStats(TQuestion *question, TQnStats *stats)
 {
-    if (!question || !stats || !CurrentBank())
+    if (!question || !stats || !BankOrRaise(*this))
         return;
     auto table = BankQuestionRow(fBankName, fBankQnNo);
     if (table->IsEmpty())
@@ -423,13 +433,9 @@ void TExamQn::SaveLatestStats(TQuestion *question, TQnStats *stats)
 
 bool TExamQn::FindQnInBank()
 {
-    if (!CurrentBank())
+    if (!BankOrRaise(*this))
         return false;
-    try {
-        return !BankQuestionRow(fBankName, fBankQnNo)->IsEmpty();
-    } catch (const std::exception &e) {
-        return Failed("TExamQn::FindQnInBank", e);
-    }
+    return !BankQuestionRow(fBankName, fBankQnNo)->IsEmpty();
 }
 
 TQuestion *TExamQn::LightQuestion()

@@ -5,6 +5,7 @@
 #include "tests/common/TestSupport.h"
 #include "tests/dbsupport/DbTestEnv.h"
 #include "util/Exceptions.h"
+#include "util/OvPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -97,11 +99,14 @@ TEST_P(BackupRestoreTest, OtherSessionsAreKeptOutDuringTheRestore)
     QSqlDatabase second = OpenSecondConnection();
     if (IsSQLite())
         ExecSql(second, "PRAGMA busy_timeout = 0");
-    int calls = 0;
+    int calls = 0, looks = 0;
     int writesRefused = 0;
     int newcomersRefused = 0;
     RestoreDatabase(Db(), info.FileName, [&] {
-        ++calls;
+        // Told about ten times a second: a look about once a second, each of which opens a session.
+        if (calls++ % 10 != 0)
+            return true;
+        ++looks;
         QSqlQuery q(second);
         if (!q.exec(QStringLiteral("UPDATE banks SET name = 'intruder' WHERE filename = 'ANAT'")))
             ++writesRefused;
@@ -113,11 +118,12 @@ TEST_P(BackupRestoreTest, OtherSessionsAreKeptOutDuringTheRestore)
             if (!n.exec(QStringLiteral("UPDATE banks SET name = 'newcomer' WHERE filename = 'ANAT'")))
                 ++newcomersRefused;
         }
+        return true;
     });
-    ASSERT_GT(calls, 0);
-    EXPECT_EQ(writesRefused, calls);
+    ASSERT_GT(looks, 0);
+    EXPECT_EQ(writesRefused, looks);
     if (!IsSQLite()) {
-        EXPECT_EQ(newcomersRefused, calls);
+        EXPECT_EQ(newcomersRefused, looks);
     }
     QSqlQuery name = ExecSql(Db(), "SELECT [name] FROM [dbo].[banks] WHERE [filename] = 'ANAT'");
     ASSERT_TRUE(name.next());
@@ -139,6 +145,7 @@ TH_TEST_CHILD(RestoreUntilKilled)
             std::fflush(stdout);
             while (step == stopAt)
                 ::pause();
+            return true;
         });
         std::printf("done\n");
         return 0;
@@ -158,9 +165,11 @@ TEST_P(BackupRestoreTest, ARestoreKilledAtAnyStepLeavesTheOldDataWholeAndTheData
     const QStringList current = Snapshot(Db());
     ASSERT_NE(current, backedUp);
 
+    // Steps come about ten times a second: kills at the first steps and then at steps ever further apart reach
+    // the whole restore, its end included, in a few rounds.
     int stopAt = 1;
-    for (;; ++stopAt) {
-        ASSERT_LT(stopAt, 200) << "the restore never ended";
+    for (int round = 0;; ++round, stopAt += std::max(1, stopAt / 2)) {
+        ASSERT_LT(round, 40) << "the restore never ended";
         const QString stopLine = QStringLiteral("step %1").arg(stopAt);
         std::unique_ptr<QProcess> helper = testsupport::StartTestChild(
             "RestoreUntilKilled", ChildDatabaseArguments() << info.FileName << QString::number(stopAt));
@@ -181,6 +190,38 @@ TEST_P(BackupRestoreTest, ARestoreKilledAtAnyStepLeavesTheOldDataWholeAndTheData
         }
     }
     EXPECT_GT(stopAt, 2) << "the restore had steps to be killed at";
+}
+
+// A restore the user cancels, early (while the client tool reads the backup, on the server) or once the restore
+// holds the database, says that the database is as it was, and it is, to this connection and to a newcomer; the
+// work files of the run are gone.
+TEST_P(BackupRestoreTest, ARestoreCancelledAtAnyStepLeavesTheOldDataWholeAndNoWorkFiles)
+{
+    const TBackupInfo info = BackupDatabase(Db(), fFolder, "cancelled.bak", QString());
+    Sql("UPDATE [dbo].[banks] SET [name] = 'Renamed' WHERE [filename] = 'ANAT'");
+    Sql("INSERT INTO [dbo].[banks] ([filename], [name], [status]) VALUES ('LATER', 'Added later', 1)");
+    const QStringList current = Snapshot(Db());
+    const QString pattern = QFileInfo(RunWorkFolderTemplate()).fileName().replace(QStringLiteral("XXXXXX"), "*");
+    const auto workFolders = [&pattern] { return QDir(QDir::tempPath()).entryList({pattern}, QDir::Dirs); };
+    const QStringList foldersBefore = workFolders();
+    for (const int cancelAt : {1, 3}) {
+        SCOPED_TRACE(cancelAt);
+        int calls = 0;
+        QString why;
+        try {
+            RestoreDatabase(Db(), info.FileName, [&] { return ++calls < cancelAt; });
+            ADD_FAILURE() << "the restore was not cancelled";
+        } catch (const EAbort &e) {
+            why = e.Message();
+        }
+        EXPECT_EQ(calls, cancelAt);
+        EXPECT_TRUE(why.contains("the database is as it was")) << why.toStdString();
+        EXPECT_EQ(Snapshot(Db()), current);
+        QSqlDatabase newcomer;
+        ASSERT_NO_THROW(newcomer = OpenSecondConnection());
+        EXPECT_EQ(Snapshot(newcomer), current);
+        EXPECT_EQ(workFolders(), foldersBefore);
+    }
 }
 
 TEST_P(BackupRestoreTest, AFileThatIsNoBackupIsRefusedAndChangesNothing)

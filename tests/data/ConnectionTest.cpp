@@ -4,11 +4,13 @@
 #include "data/SqlUtils.h"
 #include "tests/common/TestSupport.h"
 #include "tests/dbsupport/DbTestEnv.h"
+#include "tests/dbsupport/OwnServer.h"
 #include "util/Exceptions.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -209,6 +211,89 @@ TEST(ConnectionPostgres, AServerThatNeverAnswersIsGivenUpWithAMessage)
     EXPECT_EQ(user->exitCode(), 1) << said.toStdString();
     EXPECT_TRUE(said.contains("did not answer")) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("127.0.0.1:%1").arg(silent.Port()))) << said.toStdString();
+}
+
+// A server that writes its messages in another language (here German, from a locale the test compiles for it)
+// refuses a log-on for its password as an English one does: told by the protocol, never by the words, the user is
+// told what the server wants both when no password was given and when the one given was refused.
+TEST(ConnectionPostgres, AMissingOrRefusedPasswordIsToldWhateverLanguageTheServerWritesIn)
+{
+    if (qEnvironmentVariableIsEmpty("TOLLHAVEN_TEST_PG"))
+        GTEST_SKIP() << "TOLLHAVEN_TEST_PG is not set";
+    QTemporaryDir locales;
+    ASSERT_TRUE(locales.isValid());
+    // The server runs as another user, who must read the compiled locale.
+    QFile::setPermissions(locales.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                              QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                              QFileDevice::ExeOther);
+    QProcess localedef;
+    localedef.start(QStringLiteral("localedef"),
+                    {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                     locales.filePath(QStringLiteral("de_DE.UTF-8"))});
+    ASSERT_TRUE(localedef.waitForFinished(60000));
+    ASSERT_EQ(localedef.exitCode(), 0) << localedef.readAllStandardError().toStdString();
+    const QByteArray locpath = qgetenv("LOCPATH");
+    qputenv("LOCPATH", locales.path().toUtf8());
+    const auto restore = qScopeGuard([&] {
+        if (locpath.isEmpty())
+            qunsetenv("LOCPATH");
+        else
+            qputenv("LOCPATH", locpath);
+    });
+    TOwnPgServer server({QStringLiteral("lc_messages = 'de_DE.UTF-8'")});
+    ASSERT_TRUE(server.Why().isEmpty()) << server.Why().toStdString();
+    const QString settings = server.Settings(QStringLiteral("th_guarded"));
+
+    QTemporaryDir dir;
+    // An empty password file, so that nothing but the data link file could give the password.
+    const QString pgpass = dir.filePath(QStringLiteral("pgpass"));
+    {
+        QFile f(pgpass);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    const QByteArray passFile = qgetenv("PGPASSFILE");
+    qputenv("PGPASSFILE", pgpass.toUtf8());
+    const auto restorePassFile = qScopeGuard([&] {
+        if (passFile.isEmpty())
+            qunsetenv("PGPASSFILE");
+        else
+            qputenv("PGPASSFILE", passFile);
+    });
+
+    struct Case {
+        const char *name, *password;
+        bool opens;
+    };
+    for (const Case &c : {Case{"no password", "", false}, Case{"a refused password", "wrong", false},
+                          Case{"the right password", "th_guarded", true}}) {
+        SCOPED_TRACE(c.name);
+        TUdlFile udl;
+        udl.SetProviderName("PostgreSQL");
+        udl.SetIntegratedSecurity("");
+        udl.SetDataSource(ConnectionSetting(settings, "host") + ":" + ConnectionSetting(settings, "port"));
+        udl.SetInitialCatalog(ConnectionSetting(settings, "dbname"));
+        udl.SetValue("User ID", "th_guarded");
+        if (*c.password)
+            udl.SetValue("Password", QString::fromLatin1(c.password));
+        QString refusal;
+        try {
+            EXPECT_TRUE(OpenUdlConnection(udl, "th_password_test").isOpen());
+        } catch (const EDatabaseError &e) {
+            refusal = e.Message();
+        }
+        CloseAndRemoveConnection("th_password_test");
+        if (c.opens) {
+            EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(refusal.contains("The server wants the password of th_guarded for the database th_test"))
+            << refusal.toStdString();
+        // The server's own words are German, so no English word of them could have told it.
+        if (*c.password) {
+            EXPECT_FALSE(refusal.contains("password authentication failed")) << refusal.toStdString();
+        }
+    }
 }
 
 TEST(ConnectionSqlite, DataSourceNamesTheFileAndDotTheDefaultOne)

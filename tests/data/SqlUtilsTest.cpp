@@ -150,6 +150,54 @@ TEST_P(SqlUtils, NestedTransactionsUndoOnlyTheInnerPart)
     EXPECT_THROW(CommitTrans(Db()), EDatabaseError);
 }
 
+// The server stops a change that another session's crossed and undoes the transaction: the user is told that
+// nothing of it was saved and the work is still there, and no level of the transaction can keep what it did
+// before, the part a savepoint would otherwise save included.
+TEST_P(SqlUtils, ATransactionTheServerUndidForAnotherSessionsChangeSaysSoAndKeepsNothing)
+{
+    if (IsSQLite())
+        GTEST_SKIP() << "the embedded database lets one writer in at a time";
+    MakeItems();
+    Exec("INSERT INTO [item] VALUES (1, 'A', 1, 'old')");
+    // A transaction that sees one state of the data throughout is stopped when another session changes a row
+    // it then changes.
+    QSqlQuery isolation(Db());
+    ASSERT_TRUE(isolation.exec("SET default_transaction_isolation = 'repeatable read'"));
+    QSqlDatabase other = OpenSecondConnection();
+
+    BeginTrans(Db());
+    ExecSql(Db(), "INSERT INTO [item] VALUES (2, 'A', 2, 'mine')");
+    EXPECT_EQ(BeginTrans(Db()), 2);
+    QSqlQuery theirs(other);
+    ASSERT_TRUE(theirs.exec("UPDATE item SET code = 'theirs' WHERE id = 1"));
+    try {
+        ExecSql(Db(), "UPDATE [item] SET [code] = :c WHERE [id] = 1", {{":c", "mine"}});
+        ADD_FAILURE() << "the crossed change was not refused";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.Message().contains("nothing of it was saved, and the work is still here"))
+            << e.Message().toStdString();
+    }
+    RollbackTrans(Db());
+    try {
+        CommitTrans(Db());
+        ADD_FAILURE() << "the undone transaction committed";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.Message().contains("nothing of it was saved")) << e.Message().toStdString();
+    }
+    RollbackTrans(Db());
+    EXPECT_FALSE(InTransaction(Db()));
+    ASSERT_TRUE(isolation.exec("SET default_transaction_isolation = 'read committed'"));
+
+    QStringList codes;
+    GetDistinctValues(Db(), codes, "item", "", "code", true);
+    EXPECT_EQ(codes, QStringList{"theirs"});
+    // The next transaction is the connection's own again.
+    BeginTrans(Db());
+    ExecSql(Db(), "INSERT INTO [item] VALUES (3, 'A', 3, 'later')");
+    CommitTrans(Db());
+    EXPECT_EQ(GetDistinctValues(Db(), codes, "item", "", "code", true), 2);
+}
+
 TEST_P(SqlUtils, StatementsKeptInATransactionServeEveryRowSavepointAndLaterTransaction)
 {
     MakeItems();

@@ -8,6 +8,8 @@
 #include "tests/model/QuestionTestSupport.h"
 
 #include <QProcess>
+#include <QSqlError>
+#include <QThread>
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -247,23 +249,32 @@ TEST_P(QuestionStore, ASaveOvertakenByAnotherSessionWritesNothingAndSaysWho)
 // Another program's session as its user (the third argument): reads question 5 of BANKA, says "loaded", and on a
 // line from the test saves it with its user's name as the title. Ends with 0 when saved, 3 when refused because
 // someone else saved first (saying who on standard output), 1 on any other failure.
+// In another program's session on the test's database (its user named when given): reads the question of BANKA
+// with the number, says "loaded" and waits for a line from the test. Gives 0 then, 1 when the question could not
+// be read, 2 when the test ended first.
+int LoadAndAwaitGo(const QStringList &arguments, TQuestion &question, int number, const QString &user = {})
+{
+    AttachChildDatabase(arguments);
+    Defaults->Languages = 1;
+    Defaults->Language = 0;
+    Defaults->ObjectivesTable = false;
+    if (!user.isEmpty())
+        Defaults->SetCurrentUser(user, false);
+    if (!TQuestionStore::Load(question, QStringLiteral("BANKA"), number, llAll))
+        return 1;
+    std::printf("loaded\n");
+    std::fflush(stdout);
+    char go[8];
+    return std::fgets(go, sizeof go, stdin) ? 0 : 2;
+}
+
 TH_TEST_CHILD(EditQuestionFive)
 {
     try {
-        AttachChildDatabase(arguments);
-        Defaults->Languages = 1;
-        Defaults->Language = 0;
-        Defaults->ObjectivesTable = false;
         const QString user = arguments.value(2);
-        Defaults->SetCurrentUser(user, false);
         TQuestion question;
-        if (!TQuestionStore::Load(question, QStringLiteral("BANKA"), 5, llAll))
-            return 1;
-        std::printf("loaded\n");
-        std::fflush(stdout);
-        char go[8];
-        if (!std::fgets(go, sizeof go, stdin))
-            return 2;
+        if (const int notReady = LoadAndAwaitGo(arguments, question, 5, user))
+            return notReady;
         question.SetTitle(user);
         try {
             TQuestionStore::Save(question, llAll);
@@ -300,6 +311,78 @@ TEST_P(QuestionStore, OfTwoProgramsThatOpenedAQuestionTheSecondToSaveIsRefused)
     EXPECT_EQ(users[1]->exitCode(), 3) << users[1]->readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(users[1]->readAllStandardOutput()).trimmed(), QStringLiteral("refused: anna"));
     EXPECT_EQ(Titles(5), QStringList{"anna"});
+}
+
+// Another program's session: reads the question of the bank whose number is the third argument, says "loaded",
+// and on a line from the test saves it as it was read, links and all. Ends with 0 when saved; otherwise says
+// "failed: " and the message on standard output and ends with 1 (2 when the test ended first).
+TH_TEST_CHILD(SaveLinkedQuestion)
+{
+    try {
+        TQuestion question;
+        if (const int notReady = LoadAndAwaitGo(arguments, question, arguments.value(2).toInt()))
+            return notReady;
+        TQuestionStore::Save(question, llAll);
+        return 0;
+    } catch (const std::exception &e) {
+        std::printf("failed: %s\n", e.what());
+        std::fflush(stdout);
+        return 1;
+    }
+}
+
+// Two programs save two questions linked to each other at the same moment, each naming the other first. A third
+// session holds the link rows until both saves wait for them, so both start on them together: whichever order
+// each names its links in, both saves go in and the pair of links is stored once each way.
+TEST_P(QuestionStore, TwoProgramsSavingQuestionsLinkedToEachOtherBothGoIn)
+{
+    if (IsSQLite())
+        GTEST_SKIP() << "the embedded database lets one writer in at a time";
+    for (const auto &[number, other] : {std::pair{5, 6}, std::pair{6, 5}}) {
+        auto q = MakeSCAQuestion(QStringLiteral("BANKA"), 1, 3, 0);
+        q->SetNumber(number);
+        q->Linked().Add(QString::number(other));
+        InsertQuestion(*q);
+    }
+    const QString links = QStringLiteral("SELECT COUNT(*) FROM [dbo].[qnqn] WHERE [bank] = 'BANKA' AND [link] = 1 "
+                                         "AND (([qnnumber1] = 5 AND [qnnumber2] = 6) OR ([qnnumber1] = 6 AND "
+                                         "[qnnumber2] = 5))");
+    ASSERT_EQ(CountRows(Db(), links), 2);
+
+    std::vector<std::unique_ptr<QProcess>> users;
+    for (const char *number : {"5", "6"}) {
+        users.push_back(testsupport::StartTestChild("SaveLinkedQuestion", ChildDatabaseArguments() << number));
+        ASSERT_TRUE(users.back());
+    }
+    for (auto &user : users)
+        ASSERT_EQ(testsupport::WaitForLine(*user, {QStringLiteral("loaded")}), QStringLiteral("loaded"));
+
+    QSqlDatabase holder = OpenSecondConnection();
+    QSqlQuery hold(holder);
+    ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN")));
+    ASSERT_TRUE(hold.exec(QStringLiteral("SELECT id FROM qnqn FOR UPDATE"))) << hold.lastError().text().toStdString();
+    for (auto &user : users) {
+        user->write("go\n");
+        user->waitForBytesWritten(10000);
+    }
+    // Both saves are waiting on a lock (the rows the holder has, or each other's) before the rows are let go.
+    int waiting = 0;
+    for (int tries = 0; tries < 200 && waiting < 2; ++tries) {
+        QThread::msleep(50);
+        QSqlQuery q = Sql(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                         "AND wait_event_type = 'Lock'"));
+        waiting = q.next() ? q.value(0).toInt() : 0;
+    }
+    EXPECT_EQ(waiting, 2) << "the two saves did not both come to the link rows";
+    ASSERT_TRUE(hold.exec(QStringLiteral("COMMIT")));
+
+    for (auto &user : users) {
+        ASSERT_TRUE(user->waitForFinished(60000)) << "a save did not end";
+        EXPECT_EQ(user->exitCode(), 0) << user->readAllStandardOutput().toStdString()
+                                       << user->readAllStandardError().toStdString();
+    }
+    EXPECT_EQ(CountRows(Db(), links), 2);
+    EXPECT_EQ(CountRows(Db(), QStringLiteral("SELECT COUNT(*) FROM [dbo].[qnqn]")), 2);
 }
 
 TEST_P(QuestionStore, AFailedSaveLeavesTheStoredRowsAsTheyWere)

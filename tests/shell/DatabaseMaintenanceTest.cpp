@@ -336,6 +336,33 @@ public:
     }
 };
 
+// Presses Cancel on the first progress window that shows, once, keeping its text and a picture of it (in the
+// temporary folder under the name given), and then runs then (the test lets go of a hold there).
+class TCancelFirstProgress
+{
+public:
+    TCancelFirstProgress(const QString &picture, std::function<void()> then)
+    {
+        QObject::connect(&fTimer, &QTimer::timeout, [this, picture, then] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *wait = qobject_cast<TfrmPleaseWait *>(w);
+                if (!wait || !wait->isVisible() || !Shown.isEmpty())
+                    continue;
+                Shown = wait->Text();
+                wait->grab().save(QDir::temp().filePath(picture));
+                QTest::mouseClick(wait->fraButtons->btnCancel, Qt::LeftButton);
+                if (then)
+                    then();
+            }
+        });
+        fTimer.start(50);
+    }
+    QString Shown;
+
+private:
+    QTimer fTimer;
+};
+
 TEST_P(MaintenanceDialogTest, TheBackupRunsUnderAProgressWindowWhoseCancelEndsIt)
 {
     QSqlDatabase other = OpenSecondConnection();
@@ -348,32 +375,66 @@ TEST_P(MaintenanceDialogTest, TheBackupRunsUnderAProgressWindowWhoseCancelEndsIt
         held = IsSQLite() ? hold.exec("BEGIN EXCLUSIVE")
                           : hold.exec("BEGIN") && hold.exec("LOCK TABLE banks IN ACCESS EXCLUSIVE MODE");
     };
-    QString shownText;
-    QTimer cancel;
-    QObject::connect(&cancel, &QTimer::timeout, [&] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *wait = qobject_cast<TfrmPleaseWait *>(w);
-            if (!wait || !wait->isVisible() || !shownText.isEmpty())
-                continue;
-            shownText = wait->Text();
-            wait->grab().save(QDir::temp().filePath("backup-progress.png"));
-            QTest::mouseClick(wait->fraButtons->btnCancel, Qt::LeftButton);
-            // The embedded copy waits for the lock, which no cancel interrupts.
-            QSqlQuery(other).exec("ROLLBACK");
-        }
-    });
-    cancel.start(100);
+    // The embedded copy waits for the lock, which no cancel interrupts.
+    TCancelFirstProgress cancel(QStringLiteral("backup-progress.png"), [&] { QSqlQuery(other).exec("ROLLBACK"); });
     auto dlg = NewDialog(&fAdmin);
     Box(*dlg, "chkBackup")->setChecked(true);
     ClickOK(*dlg);
     QSqlQuery(other).exec("ROLLBACK");
     EXPECT_TRUE(held);
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join("; ").toStdString();
-    EXPECT_TRUE(shownText.startsWith("Backing up the database to held.bak")) << shownText.toStdString();
+    EXPECT_TRUE(cancel.Shown.startsWith("Backing up the database to held.bak")) << cancel.Shown.toStdString();
     const auto boxes = script.RequestsOf(TScriptedDialogService::TKind::Message);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Text, "The backup was cancelled; no backup file was written.");
     EXPECT_TRUE(QDir(fFolder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(dlg->isVisible());
+}
+
+// The restore runs under a progress window as the backup does (here the embedded one waits for another
+// workstation's hold on the database; the server's takes the time of its client tool and its statements); Cancel
+// ends it, the user is told the database is as it was, and it is.
+TEST_P(MaintenanceDialogTest, TheRestoreRunsUnderAProgressWindowWhoseCancelLeavesTheDatabaseAsItWas)
+{
+    UseUdlOfTestDatabase();
+    {
+        TScriptedDialogService script;
+        script.AnswerInput(true, "before.bak").AnswerMessage(mrOK);
+        auto dlg = NewDialog(&fAdmin);
+        Box(*dlg, "chkBackup")->setChecked(true);
+        ClickOK(*dlg);
+        ASSERT_EQ(ListBackups(fFolder).size(), 1);
+    }
+    Sql("UPDATE [dbo].[banks] SET [name] = 'Changed' WHERE [filename] = 'ANAT'");
+    // Someone else at work on the database, who holds it (embedded) once the restore's audit line is written.
+    QSqlDatabase other = OpenSecondConnection();
+    if (IsSQLite())
+        ExecSql(other, "INSERT INTO [dbo].[login] ([username], [computername]) VALUES ('clerk', 'desk7')");
+    bool held = !IsSQLite();
+    TCancelFirstProgress cancel(QStringLiteral("restore-progress.png"), [&] { QSqlQuery(other).exec("ROLLBACK"); });
+    TScriptedDialogService script;
+    script
+        .DriveDialog([&](QDialog &select) {
+            if (IsSQLite())
+                held = QSqlQuery(other).exec("BEGIN IMMEDIATE");
+            select.findChild<QLineEdit *>("edSelectedBackup")->setText("before.bak");
+            QTest::mouseClick(select.findChild<QPushButton *>("btnOK"), Qt::LeftButton);
+        })
+        .AnswerMessage(mrYes)
+        .AnswerMessage(mrOK);
+    auto dlg = NewDialog(&fAdmin);
+    Box(*dlg, "chkRestore")->setChecked(true);
+    ClickOK(*dlg);
+    QSqlQuery(other).exec("ROLLBACK");
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join("; ").toStdString();
+    EXPECT_TRUE(cancel.Shown.startsWith("Restoring the database from ")) << cancel.Shown.toStdString();
+    const auto boxes = script.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().Text, "The restore was cancelled; the database is as it was.");
+    EXPECT_FALSE(dlg->DatabaseRestored());
+    ASSERT_TRUE(Db().isOpen());
+    EXPECT_EQ(BankName(), "Changed");
     EXPECT_TRUE(dlg->isVisible());
 }
 

@@ -73,6 +73,52 @@ TEST_P(ExamQuestions, RowsOutsideTheirBlockAreRefused)
     }
 }
 
+// A look-up or read that fails raises with its reason, never answers "not there": a walk through a version would
+// take a question table it could not read for one without questions, and a question whose chosen items it could
+// not read for one without a choice.
+TEST_P(ExamQuestions, AFailedLookUpOrReadRaisesWithItsReasonInsteadOfAnsweringNotThere)
+{
+    auto exam = StoreExam(1);
+    auto mtf = StoreQuestion(qsMultipleTF, 12, 5);
+    Select(*mtf, {0, 2});
+    Place(*exam, *mtf, 3);
+    {
+        auto rows = ExamQnRows(1);
+        rows->Close();
+        TExamQn qn(rows.get());
+        EXPECT_THROW(qn.FindExamQn(1, 3, -1), EDatabaseError);
+        EXPECT_THROW(qn.FindBankQn(QStringLiteral("BANKA"), 12), EDatabaseError);
+    }
+    if (IsSQLite())
+        return;
+    // Behind a lost server: the question's chosen items, and its bank when statistics are to go back to it.
+    auto rows = ExamQnRows(1);
+    TExamQn qn(rows.get());
+    ASSERT_TRUE(qn.FindExamQn(1, 3, -1));
+    ASSERT_TRUE(qn.LoadFromFile());
+    auto question = LoadQuestion("BANKA", 12);
+    auto stats = MakeStats(501, EncodeDate(2026, 5, 1), 80, 0.75f, QString(), 5);
+    SetServerAway(true);
+    QStringList why;
+    const std::vector<std::pair<const char *, std::function<void()>>> reads = {
+        {"the chosen items", [&] { qn.LoadFromFile(eqoItems); }},
+        {"the bank of statistics to keep", [&] { qn.SaveLatestStats(question.get(), stats.get()); }},
+        {"the bank of a question looked for", [&] { qn.FindQnInBank(); }},
+    };
+    for (const auto &[what, read] : reads) {
+        try {
+            read();
+            why << QStringLiteral("%1: no error").arg(QLatin1String(what));
+        } catch (const EDatabaseError &e) {
+            why << QLatin1String(what) + QStringLiteral(": ") + e.Message();
+        }
+    }
+    SetServerAway(false);
+    for (const QString &line : why)
+        EXPECT_TRUE(line.contains(QStringLiteral("The connection to the database was lost"))) << line.toStdString();
+    EXPECT_EQ(why.size(), 3);
+}
+
 TEST_P(ExamQuestions, ExtendedMatchingIsPlacedAsOneRowPerChosenItem)
 {
     auto exam = StoreExam(1);
