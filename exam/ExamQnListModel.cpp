@@ -4,7 +4,6 @@
 #include "model/exam/Exam.h"
 #include "model/exam/ExamQn.h"
 #include "model/exam/ExamQnList.h"
-#include "util/TLHVDefs.h"
 
 #include <QMimeData>
 

@@ -13,6 +13,7 @@
 #include "data/dmTHADOData.h"
 #include "model/DisplayQuestion.h"
 #include "model/DisplayQuestionQuery.h"
+#include "model/ListColumnValues.h"
 #include "util/DateTime.h"
 
 #include <QElapsedTimer>
@@ -145,8 +146,9 @@ void BM_Fill(benchmark::State &state, const QString &bank, bool makeAll, bool ne
 
 // The text of every cell of every question once the list is filled and its questions made, as a grid or an
 // export takes them: each column the settings hold (the feedback left out, whose rich-text reading would hide
-// the rest), flags and two category levels included. What a column's value costs per cell.
-void BM_CellTexts(benchmark::State &state, const QString &bank)
+// the rest), flags and two category levels included. What a column's value costs per cell: byColumn finds each
+// column's getter once and asks it per cell, as the grids do; otherwise each cell is asked by its field name.
+void BM_CellTexts(benchmark::State &state, const QString &bank, bool byColumn)
 {
     auto list = std::make_shared<TDisplayQuestionList>();
     list->SetBankName(bank);
@@ -159,13 +161,21 @@ void BM_CellTexts(benchmark::State &state, const QString &bank)
             fields << column->FieldName();
     fields << QStringLiteral("flag0") << QStringLiteral("flag1") << QStringLiteral("category0")
            << QStringLiteral("category1");
+    std::vector<TColumnGetter> columns;
+    if (byColumn)
+        for (const QString &field : std::as_const(fields))
+            columns.emplace_back(field);
     qint64 characters = 0;
     for (auto _ : state) {
         characters = 0;
         for (int i = 0; i < list->Count(); ++i) {
             TDisplayQuestion *q = list->Items(i);
-            for (const QString &field : fields)
-                characters += q->GetColumnText(field).size();
+            if (byColumn)
+                for (const TColumnGetter &column : columns)
+                    characters += column.Text(*q).size();
+            else
+                for (const QString &field : std::as_const(fields))
+                    characters += q->GetColumnText(field).size();
         }
         benchmark::DoNotOptimize(characters);
     }
@@ -232,7 +242,8 @@ void Register(const TBenchBackend &backend)
         add("FillAndMakeAll", [](benchmark::State &s, const QString &b) { BM_Fill(s, b, true); });
         add("FillWithNewReaders", [](benchmark::State &s, const QString &b) { BM_Fill(s, b, false, true); });
         add("BareQuery", BM_BareQuery);
-        add("CellTexts", BM_CellTexts);
+        add("CellTexts", [](benchmark::State &s, const QString &b) { BM_CellTexts(s, b, false); });
+        add("CellTextsByColumn", [](benchmark::State &s, const QString &b) { BM_CellTexts(s, b, true); });
     }
 }
 

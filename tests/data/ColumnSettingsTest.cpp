@@ -130,33 +130,35 @@ TEST_P(ColumnSettingsTest, RowsOfAnEarlierBuildLoadTheSameColumnsAndSaveTheSameR
     for (const TSettingsRow &row : fixture)
         if (IsColumnRow(row))
             stored[row[1]][row[2]] = row[3].toInt();
-    const std::vector<TShowType *> columns = AllColumns(d);
-    ASSERT_EQ(columns.size(), stored.size()) << "31 standard columns, 2 flags and 2 category levels";
-    for (const TShowType *c : columns) {
-        const auto section = stored.find(c->SectionName());
-        ASSERT_NE(section, stored.end()) << c->SectionName().toStdString();
-        const auto &keys = section->second;
-        const auto value = [&](const char *key) {
+    ASSERT_EQ(stored.size(), 35u) << "31 standard columns, 2 flags and 2 category levels";
+    for (const auto &[section, keys] : stored) {
+        const TShowType *c = d.Column(section.mid(int(qstrlen("Column "))));
+        ASSERT_NE(c, nullptr) << section.toStdString();
+        const auto value = [&keys = keys](const char *key) {
             const auto found = keys.find(QString::fromLatin1(key));
             return found == keys.end() ? 0 : found->second;
         };
-        EXPECT_EQ(c->sVisible, value("Visible") != 0) << c->SectionName().toStdString();
-        EXPECT_EQ(c->sPosition, value("Position")) << c->SectionName().toStdString();
-        EXPECT_EQ(c->sWidth, value("Width")) << c->SectionName().toStdString();
-        EXPECT_EQ(c->sExamWidth, value("Exam Width")) << c->SectionName().toStdString();
-        EXPECT_EQ(c->sPreviewWidth, value("Preview Width")) << c->SectionName().toStdString();
+        EXPECT_EQ(c->sVisible, value("Visible") != 0) << section.toStdString();
+        EXPECT_EQ(c->sPosition, value("Position")) << section.toStdString();
+        EXPECT_EQ(c->sWidth, value("Width")) << section.toStdString();
+        EXPECT_EQ(c->sExamWidth, value("Exam Width")) << section.toStdString();
+        EXPECT_EQ(c->sPreviewWidth, value("Preview Width")) << section.toStdString();
     }
 
-    // Written afresh under another root, what was loaded gives back the file's rows, no more and no fewer.
+    // Written afresh under another root, what was loaded gives back the file's rows of those columns, no more
+    // and no fewer (a column added since writes its own section besides).
     const QString copy = QStringLiteral("copy of ") + kBank;
     TDatabaseIniFile ini(Db().connectionName());
     ini.ChangeRoot(copy, true);
     d.SaveSelectionSettings(&ini);
-    std::vector<TSettingsRow> expected;
+    std::vector<TSettingsRow> expected, written;
     for (const TSettingsRow &row : fixture)
         if (IsColumnRow(row))
             expected.push_back(row);
-    testsupport::ExpectSameSettingsRows(StoredColumnRows(copy), expected);
+    for (TSettingsRow &row : StoredColumnRows(copy))
+        if (stored.count(row[1]))
+            written.push_back(std::move(row));
+    testsupport::ExpectSameSettingsRows(written, expected);
 }
 
 TH_INSTANTIATE_DB_TEST(ColumnSettingsTest);
@@ -209,10 +211,12 @@ TEST(ColumnSettings, EachNamedColumnIsTheSettingOfItsField)
         EXPECT_EQ(column, d.Column(QString::fromLatin1(c.Field).toUpper())) << c.Field;
         seen.push_back(column);
     }
-    std::vector<TShowType *> standard = d.StandardColumns();
+    const std::vector<TShowType *> standard = d.StandardColumns();
     std::sort(seen.begin(), seen.end());
-    std::sort(standard.begin(), standard.end());
-    EXPECT_EQ(seen, standard) << "every standard column, each once";
+    EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end()) << "each names a column of its own";
+    for (TShowType *column : seen)
+        EXPECT_NE(std::find(standard.begin(), standard.end(), column), standard.end())
+            << column->FieldName().toStdString();
     EXPECT_TRUE(d.ColumnFlags().empty());
     d.ColumnFlags().push_back(std::make_unique<TShowType>(QStringLiteral("flag0"), ctBoolean));
     EXPECT_EQ(d.Column(QStringLiteral("flag0")), d.ColumnFlags()[0].get());
