@@ -147,12 +147,15 @@ void TfrmMain::actChangePasswordExecute(QObject *)
     if (DialogService().ExecDialog(dialog) != mrOK)
         return;
     fUser->SetPassword(dialog.NewPassword());
-    if (fUser->ExpiryCycle() != 0) {
+    // The cycle the new expiry is counted with, as the user was told it.
+    const int cycle = fUser->ExpiryCycle();
+    if (cycle != 0) {
         fUser->SetExpiryDate(PasswordExpiryDate(Date(), fUser->ExpiryCycle()));
         MessageDlg(QStringLiteral("Your new password expires on %1.")
                        .arg(FormatDateTime(QStringLiteral("d mmmm yyyy"), fUser->ExpiryDate())),
                    mtInformation, 0, mbOK);
     }
+    const TDateTime expiry = fUser->ExpiryDate();
     SetAppUsersActive(true);
     {
         const TScopeExit close([] { SetAppUsersActive(false); });
@@ -166,15 +169,16 @@ void TfrmMain::actChangePasswordExecute(QObject *)
             TUser stored;
             stored.LoadFromFile(users);
             stored.SetPassword(dialog.NewPassword());
-            stored.SetExpiryDate(fUser->ExpiryCycle() != 0 ? fUser->ExpiryDate() : stored.ExpiryDate());
+            if (cycle != 0)
+                stored.SetExpiryDate(expiry);
             users->Edit();
             stored.SaveToFile(users, fUser.get());
         }
     }
     Defaults->Audit(QStringLiteral("Password changed."), QString(), 0);
-    if (fUser->ExpiryCycle() != 0)
-        Defaults->Audit(QStringLiteral("New password expires on ") +
-                            FormatDateTime(Defaults->DateFormat, fUser->ExpiryDate()) + QStringLiteral("."),
+    if (cycle != 0)
+        Defaults->Audit(QStringLiteral("New password expires on ") + FormatDateTime(Defaults->DateFormat, expiry) +
+                            QStringLiteral("."),
                         QString(), 0);
 }
 

@@ -1270,6 +1270,21 @@ TEST_F(MainWindowTest, ChangingThePasswordStoresItAndTellsTheExpiryOnlyWithACycl
     EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
 }
 
+TEST_F(MainWindowTest, APasswordChangeKeepsWhatAnAdministratorChangedInTheAccountMeanwhile)
+{
+    // Another administrator's change of this account after the log-on read it.
+    ExecSql(MainConnection(), "UPDATE [admin] SET [description] = 'Renamed Elsewhere', [rowversion] = [rowversion] + 1 "
+                              "WHERE [username] = 'Administrator'");
+    fMain->CurrentUser().SetExpiryCycle(0);
+    fDialogs.DriveDialog(ChoosePassword(kChosenPassword, "Other-Pass4"));
+    fMain->actChangePasswordExecute(nullptr);
+    TUser stored;
+    ASSERT_TRUE(stored.LoadFromDatabase(MainConnection(), "Administrator"));
+    EXPECT_TRUE(stored.CheckPassword("Other-Pass4"));
+    EXPECT_EQ(stored.Description(), "Renamed Elsewhere");
+    EXPECT_EQ(fMain->CurrentUser().Description(), "Renamed Elsewhere") << "the program's user is the stored one";
+}
+
 TEST_F(MainWindowTest, OptionsSwitchingAuditingWritesItsLineInsideTheTrail)
 {
     ASSERT_TRUE(Defaults->AuditEnabled) << "a new database keeps an audit log";
