@@ -557,11 +557,9 @@ void TQuestion::SaveLinks()
     for (const TPair &p : touched)
         numbers.insert({p.first, p.second});
     // Two saves of questions linked to each other change the same rows, each starting from its own question. So
-    // every save first takes the links of each question it touches, by ascending number, and only then its rows:
-    // whichever came second waits for the first to end instead of each holding a row the other waits for.
+    // every save first takes the links of each question it touches, by ascending number, and only then its rows.
     for (const int number : numbers)
-        LockScope(db, QStringLiteral("qnqn"), QStringLiteral("[bank] = :b AND [qnnumber] = :n"),
-                  {{QStringLiteral(":b"), bank}, {QStringLiteral(":n"), number}});
+        LockQuestionLinks(db, bank, number);
     for (const TPair &p : touched) {
         const TSqlParams key{{QStringLiteral(":b"), bank},
                              {QStringLiteral(":a"), p.first},
@@ -745,4 +743,10 @@ void TQuestion::PartialSaveToFile(TRecordset *table, const QString &bankName, in
 {
     fBankName = bankName;
     PartialSaveToFile(table, level);
+}
+
+void LockQuestionLinks(QSqlDatabase &db, const QString &bank, int number)
+{
+    LockScope(db, QStringLiteral("qnqn"), QStringLiteral("[bank] = :b AND [qnnumber] = :n"),
+              {{QStringLiteral(":b"), bank}, {QStringLiteral(":n"), number}});
 }

@@ -49,6 +49,13 @@ private:
     int fCategory;
 };
 
+class QSqlDatabase;
+
+// Inside a write transaction, waits for and holds the links of a bank's question (its qnqn rows) until the
+// transaction ends. Every writer of links takes them first, a question's by ascending number, so that two saves
+// of questions linked to each other wait for one another instead of each holding a row the other waits for.
+void LockQuestionLinks(QSqlDatabase &db, const QString &bank, int number);
+
 class TQuestion : public TCustomQuestion
 {
 public:

@@ -214,8 +214,7 @@ void TQuestion::Delete(TRecordset *questionTable, const QString &bankName, TQues
     if (Defaults->ObjectivesTable)
         links.push_back({"qnobjective", "qnnumber"});
     // After the question's own row and before its links, as a save takes them (TQuestion::SaveLinks).
-    LockScope(db, QStringLiteral("qnqn"), QStringLiteral("[bank] = :b AND [qnnumber] = :n"),
-              {{QStringLiteral(":b"), bankName.trimmed()}, {QStringLiteral(":n"), number}});
+    LockQuestionLinks(db, bankName.trimmed(), number);
     for (const Link &l : links)
         ExecSql(db,
                 QStringLiteral("DELETE FROM [dbo].[%1] WHERE [%2] = :n AND [bank] = :b")
