@@ -52,9 +52,12 @@ protected:
     // The bank opened by its administrator, with the category levels the chooser last showed.
     TDefaults &Open(const QString &bank, int categoryLevels)
     {
-        fDefaults.reset();
-        fDefaults = std::make_unique<TDefaults>();
-        fPrevious = Defaults.Replace(fDefaults.get());
+        // The object a start before this one put in place goes; the one before the test comes back at its end.
+        auto fresh = std::make_unique<TDefaults>();
+        TDefaults *replaced = Defaults.Replace(fresh.get());
+        if (!fDefaults)
+            fPrevious = replaced;
+        fDefaults = std::move(fresh);
         TDefaults &d = *fDefaults;
         d.SetConnectionName(Db().connectionName());
         d.SetTempFilesDir(fLogDir.path());

@@ -301,9 +301,12 @@ protected:
     // A program start by the administrator with the bank open, as the main window does it.
     TDefaults &Start()
     {
-        fDefaults.reset();
-        fDefaults = std::make_unique<TDefaults>();
-        fPrevious = Defaults.Replace(fDefaults.get());
+        // The object a start before this one put in place goes; the one before the test comes back at its end.
+        auto fresh = std::make_unique<TDefaults>();
+        TDefaults *replaced = Defaults.Replace(fresh.get());
+        if (!fDefaults)
+            fPrevious = replaced;
+        fDefaults = std::move(fresh);
         TDefaults &d = *fDefaults;
         d.SetConnectionName(Db().connectionName());
         d.SetTempFilesDir(fLogDir.path());
