@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -773,6 +774,17 @@ void ExecTicking(const QSqlDatabase &db, const QString &sql, const std::function
     if (!PQsendQuery(conn, sql.toUtf8().constData()))
         throw EDatabaseError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
     Clock::time_point cancelledAt{};
+    // A cancel request that reaches the server after the statement ended would cancel whatever this session runs
+    // next (the rollback, or the caller's next read). The server drops a cancel that comes while the session waits
+    // for its next statement, so nothing more is sent until the request has been handed over, or the program's
+    // bound for a silent server has passed (the session is then shut anyway).
+    std::shared_future<void> cancelHandedOver;
+    const auto waitForCancel = qScopeGuard([&cancelHandedOver] {
+        if (cancelHandedOver.valid()) {
+            const TServerWaitLimits limits = ServerWaitLimits();
+            cancelHandedOver.wait_for(limits.Quiet + limits.Look);
+        }
+    });
     QString failure;
     for (;;) {
         while (PQisBusy(conn)) {
@@ -783,12 +795,16 @@ void ExecTicking(const QSqlDatabase &db, const QString &sql, const std::function
             if (!cancelled && tick && !tick()) {
                 cancelled = true;
                 cancelledAt = Clock::now();
-                if (PGcancel *cancel = PQgetCancel(conn))
-                    std::thread([cancel] {
+                if (PGcancel *cancel = PQgetCancel(conn)) {
+                    auto handedOver = std::make_shared<std::promise<void>>();
+                    cancelHandedOver = handedOver->get_future().share();
+                    std::thread([cancel, handedOver] {
                         char why[256];
                         PQcancel(cancel, why, sizeof why);
                         PQfreeCancel(cancel);
+                        handedOver->set_value();
                     }).detach();
+                }
             } else if (cancelled && PQsocket(conn) >= 0) {
                 const TServerWaitLimits limits = ServerWaitLimits();
                 if (Clock::now() - cancelledAt > limits.Quiet + limits.Look)
