@@ -227,8 +227,16 @@ int BeginTrans(QSqlDatabase &db)
                 throw;
             RunBegin(db);
         }
-    } else
-        Run(db, "SAVEPOINT " + SavepointName(depth + 1));
+    } else {
+        try {
+            Run(db, "SAVEPOINT " + SavepointName(depth + 1));
+        } catch (const EDatabaseError &) {
+            // A session the server ended took the outer transaction with it: that says so, and not in the
+            // server's bare words.
+            ReopenLostConnection(db);
+            throw;
+        }
+    }
     return ++depth;
 }
 

@@ -22,11 +22,13 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -414,25 +416,35 @@ TEST_P(LostConnection, IsReopenedOnceAndWorkOutsideATransactionCarriesOn)
     EXPECT_EQ(Rows(), 4);
 }
 
+// Whatever the transaction does first once its session has gone (a statement, or a nested transaction as a save
+// inside another's begins), it is told that nothing of it was saved, not the server's bare farewell.
 TEST_P(LostConnection, ALostTransactionIsSaidSoAndTheConnectionWorksAfterwards)
 {
     Exec("CREATE TABLE [probe] ([n] integer)");
-    BeginTrans(Db());
-    ExecSql(Db(), "INSERT INTO [probe] ([n]) VALUES (1)");
-    EndMainSession();
-    try {
-        ExecSql(Db(), "INSERT INTO [probe] ([n]) VALUES (2)");
-        ADD_FAILURE() << "the lost transaction went unnoticed";
-    } catch (const EDatabaseError &e) {
-        EXPECT_TRUE(e.Message().contains("transaction were not saved")) << e.Message().toStdString();
+    const std::vector<std::pair<const char *, std::function<void()>>> firstSteps = {
+        {"a statement", [this] { ExecSql(Db(), "INSERT INTO [probe] ([n]) VALUES (2)"); }},
+        {"a nested transaction", [this] { BeginTrans(Db()); }},
+    };
+    int committed = 0;
+    for (const auto &[what, step] : firstSteps) {
+        SCOPED_TRACE(what);
+        BeginTrans(Db());
+        ExecSql(Db(), "INSERT INTO [probe] ([n]) VALUES (1)");
+        EndMainSession();
+        try {
+            step();
+            ADD_FAILURE() << "the lost transaction went unnoticed";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.Message().contains("transaction were not saved")) << e.Message().toStdString();
+        }
+        EXPECT_FALSE(InTransaction(Db()));
+        EXPECT_NO_THROW(RollbackTrans(Db())) << "the caller's own rollback of the lost transaction";
+        EXPECT_EQ(Rows(), committed) << "nothing of the lost transaction was kept";
+        BeginTrans(Db());
+        ExecSql(Db(), "INSERT INTO [probe] ([n]) VALUES (3)");
+        CommitTrans(Db());
+        EXPECT_EQ(Rows(), ++committed);
     }
-    EXPECT_FALSE(InTransaction(Db()));
-    EXPECT_NO_THROW(RollbackTrans(Db())) << "the caller's own rollback of the lost transaction";
-    EXPECT_EQ(Rows(), 0) << "nothing of the lost transaction was kept";
-    BeginTrans(Db());
-    ExecSql(Db(), "INSERT INTO [probe] ([n]) VALUES (3)");
-    CommitTrans(Db());
-    EXPECT_EQ(Rows(), 1);
 }
 
 // Only a server can end a session: the embedded database has none.
