@@ -301,7 +301,7 @@ public:
     QString SelectionCategory, SelectionCategoryWidth;
     int CategoryLevels = 0;
 
-    // --- list columns: one setting per row of the column table (data/ListColumns.h), made, loaded and saved
+    // --- list columns: one setting per row of the column table (data/ListColumnTable.h), made, loaded and saved
     // from its rows; a family's members one per number ---
     TShowType *Column(const TListColumn &row, int n = 0) const { return fColumns.Of(row, n); }
     // By field name, a family's member by its prefix and number; null for a name no row knows.

@@ -1,11 +1,11 @@
 #pragma once
-// The columns the question grids may show, one row each: the field the question list reads, its caption, type,
-// the grids it is offered to, its default place and width, and what the question list must load for it. The
-// settings object keeps one column setting per row (section "Column " + the field name; a family's members,
-// one per number) and makes, loads and saves them from these rows; the column chooser, the grids and their
-// exports list and caption them from here; the display options the question list's query is built with come
-// from their load levels. A row's value over a question or an examination question is its getter, kept beside
-// it in model/ListColumnValues.cpp, since the row objects live above this layer.
+// The columns the question grids may show, as this layer knows them: the field the question list reads, its
+// caption, type, the grids it is offered to, its default place and width, and what the question list must load
+// for it. The rows, each with its getters, are written once in data/ListColumnTable.h; ListColumns() holds their
+// descriptions. The settings object keeps one column setting per row (section "Column " + the field name; a
+// family's members, one per number) and makes, loads and saves them from these rows; the column chooser, the
+// grids and their exports list and caption them from here; the display options the question list's query is
+// built with come from their load levels.
 #include "data/ShowType.h"
 
 #include <QString>

@@ -1,11 +1,13 @@
 #pragma once
-// What each list column shows, kept beside its row of the column table (data/ListColumns.h), which lives below
-// the objects it reads: the text of a question's display row, and for the examination grid the examination
-// question's own fields. A grid finds its columns' getters once, when it takes its columns, and asks them per
-// cell, so no cell compares names.
+// What each list column shows: the getters of its row of the column table (data/ListColumnTable.h), made here
+// where the objects they read are known: the text of a question's display row, and for the examination grid
+// the examination question's own fields. A grid finds its columns' getters once, when it takes its columns, and
+// asks them per cell, so no cell compares names.
 #include "data/ListColumns.h"
 
 #include <QString>
+
+#include <vector>
 
 class TDisplayQuestion;
 class TExam;
@@ -21,15 +23,13 @@ struct TExamQnCell {
 
 // The getters of one row; n is the member's number in a family (0 otherwise).
 struct TListColumnValue {
-    // The field of the row the getters belong to.
-    const char *Field;
     // The text over a question; null: the column has none (empty).
     QString (*Question)(TDisplayQuestion &q, int n) = nullptr;
     // The examination question's own field; null: the bank question's text, empty without one.
     QString (*ExamQn)(const TExamQnCell &cell, int n) = nullptr;
 };
 
-// Every row's getters, in no particular order (TDisplayQuestion::ColumnValue finds a row's).
+// Every row's getters, entry k the getters of ListColumns()[k] (TDisplayQuestion::ColumnValue finds a row's).
 const std::vector<TListColumnValue> &ListColumnValues();
 
 // A grid's column: the row of its field name, the member's number, and the row's getters, found once.

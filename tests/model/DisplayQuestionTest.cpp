@@ -234,21 +234,59 @@ TEST_F(DisplayQuestionColumns, FieldFlagCategoryAndStatisticTexts)
     EXPECT_EQ(q.GetLastDiscriminationString(), "  0.10");
     q.SetLast("", 0.456f, NAN, NAN);
     EXPECT_EQ(q.GetLastFacilityString(), "n/a") << "no use recorded";
+
+    // Every field column shows its own field: the values all differ, so a column given another's getter shows
+    // the wrong one.
+    q.SetCourse("Cardiology");
+    q.SetSkill("Suturing");
+    q.SetObjective("Objective 3");
+    q.SetSynopsis("In short");
+    q.SetCrossRef("X-7");
+    q.SetAccessNo("A-9");
+    q.SetStage2Ref("S2-1");
+    q.SetProofReadingQA("Proofread");
+    q.SetSyllabusQA("On syllabus");
+    q.SetStructuralQA("Well built");
+    q.SetLast("05/03/2024", 0.41f, 0.52f, 0.63f);
+    q.SetMeanFacility(0.14f);
+    q.SetMeanBiserial(0.25f);
+    q.SetMeanDiscrimination(0.36f);
+    const struct {
+        const char *Column;
+        QString Text;
+    } fields[] = {
+        {"course", "Cardiology"},
+        {"skill", "Suturing"},
+        {"objective", "Objective 3"},
+        {"synopsis", "In short"},
+        {"crossref", "X-7"},
+        {"accessno", "A-9"},
+        {"stage2ref", "S2-1"},
+        {"proofreadingqa", "Proofread"},
+        {"syllabusqa", "On syllabus"},
+        {"structuralqa", "Well built"},
+        {"lastused", "05/03/2024"},
+        {"facility", "  0.41"},
+        {"biserial", "  0.52"},
+        {"discrimination", "  0.63"},
+        {"meanfacility", q.GetMeanFacilityString()},
+        {"meanbiserial", q.GetMeanBiserialString()},
+        {"meandiscrimination", q.GetMeanDiscriminationString()},
+    };
+    std::set<QString> shown;
+    for (const auto &c : fields) {
+        EXPECT_EQ(q.GetColumnText(c.Column).toStdString(), c.Text.toStdString()) << c.Column;
+        EXPECT_TRUE(shown.insert(c.Text).second) << c.Column << " shows what another column shows";
+    }
 }
 
-// A column whose row has no getter, or a getter that names no row, shows empty cells without a word.
-TEST_F(DisplayQuestionColumns, EveryColumnRowHasItsGettersAndEveryGetterItsRow)
+// A column whose row gives neither getter shows empty cells without a word.
+TEST_F(DisplayQuestionColumns, EveryColumnRowHasAGetter)
 {
-    std::set<std::string> rows, valued;
     for (const TListColumn &row : ListColumns()) {
-        rows.insert(row.Field);
         const TListColumnValue &value = TDisplayQuestion::ColumnValue(row);
-        EXPECT_EQ(std::string(value.Field), row.Field);
         EXPECT_TRUE(value.Question || value.ExamQn) << row.Field;
     }
-    for (const TListColumnValue &value : ListColumnValues())
-        EXPECT_TRUE(valued.insert(value.Field).second) << "two getters for " << value.Field;
-    EXPECT_EQ(valued, rows);
 }
 
 // The examination grid shows the examination question's own number (counted from the examination's first),
