@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,7 +100,18 @@ public:
     {
         const QString ppd = fDir.filePath(name + QStringLiteral(".ppd"));
         Write(ppd, Ppd(paper));
-        return Run("lpadmin", {"-p", name, "-E", "-v", "file://" + Output(name), "-P", ppd});
+        // A scheduler busy on a loaded machine now and then turns lpadmin away; adding the same queue again is
+        // harmless, so it is tried a few times before the test is failed.
+        for (int attempt = 0;; ++attempt) {
+            QString said;
+            if (Run("lpadmin", {"-p", name, "-E", "-v", "file://" + Output(name), "-P", ppd}, &said))
+                return true;
+            if (attempt == 4) {
+                std::fprintf(stderr, "lpadmin refused queue %s: %s\n", qPrintable(name), qPrintable(said));
+                return false;
+            }
+            QThread::msleep(500);
+        }
     }
     QString Output(const QString &name) const { return fDir.filePath(QStringLiteral("out/") + name + ".pdf"); }
 
