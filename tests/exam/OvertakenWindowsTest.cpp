@@ -106,6 +106,7 @@ protected:
     void CloseAll()
     {
         fHost.reset();
+        fPane = nullptr;
         fObjectivesForm.reset();
         fUserView.reset();
         fTemplate.reset();
@@ -136,11 +137,6 @@ protected:
         fPane->SetEditing(true);
         fHost->show();
         fPane->show();
-    }
-    QTreeWidgetItem *CategoryNode(const QString &caption) const
-    {
-        const auto found = fPane->tvwCategories->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
-        return found.isEmpty() ? nullptr : found.first();
     }
     static void PutCategory(int number, const QString &description)
     {
@@ -387,44 +383,95 @@ TEST_P(OvertakenWindows, ASaveOverAnotherUsersChangeWritesNothingAndOffersReload
     }
 }
 
-// Another workstation deletes a category while this one's tree still holds it, renamed: the tree's save puts
-// nothing back and writes none of its other changes either, the message names the deleted category, and
-// Reload shows the tree without it.
-TEST_P(OvertakenWindows, ACategoryDeletedMeanwhileIsNotPutBackByTheTreesSave)
+// Another workstation deletes a node of a tree while this one's tree still holds it, renamed, and a sibling
+// renamed too: the tree's save puts nothing back and writes none of its other changes either, the message names
+// the deleted node, Reload shows the tree without it, and Cancel keeps the user's tree, unsaved.
+TEST_P(OvertakenWindows, ANodeDeletedMeanwhileIsNotPutBackByTheTreesSave)
 {
-    for (const int answer : {int(mrCancel), int(mrYes)}) {
-        SCOPED_TRACE(answer == mrYes ? "Reload" : "Cancel");
-        Sql("DELETE FROM [dbo].[cat] WHERE [bank] = 'CARD'");
-        AddCategory(1, 0, -1, "A");
-        AddCategory(2, 1, 1, "B");
-        AddCategory(3, 0, -1, "AB");
-        OpenCategories();
-        ASSERT_NE(CategoryNode("B"), nullptr);
-        EXPECT_EQ(TCategoryStore(OpenSecondConnection()).DeleteUnlessFiled(QStringLiteral("CARD"), 2), 0);
-        CategoryNode("B")->setText(0, "B renamed");
-        CategoryNode("AB")->setText(0, "AB renamed");
-        fDialogs.AnswerMessage(answer);
-        fPane->RefreshData(nullptr);
-        const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
-        ASSERT_FALSE(messages.empty());
-        EXPECT_TRUE(messages.back().Text.startsWith(
-            QStringLiteral("Category 'B renamed' was deleted by another user after you opened it")))
-            << messages.back().Text.toStdString();
-        EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
-        EXPECT_EQ(Text("SELECT COUNT(*) FROM [dbo].[cat] WHERE [bank] = 'CARD' AND [catnumber] = 2"), "0");
-        EXPECT_EQ(Text("SELECT [description] FROM [dbo].[cat] WHERE [bank] = 'CARD' AND [catnumber] = 3"), "AB")
-            << "the refused save is rolled back whole";
-        if (answer == mrYes) {
-            EXPECT_EQ(CategoryNode("B renamed"), nullptr);
-            EXPECT_NE(CategoryNode("AB"), nullptr);
-        } else {
-            EXPECT_NE(CategoryNode("B renamed"), nullptr) << "the user's tree stays, unsaved";
-            EXPECT_NE(CategoryNode("AB renamed"), nullptr);
-            fDialogs.AnswerMessage(mrYes); // asked again as the pane closes
+    struct TTree {
+        const char *Name;
+        QString What; // how the message names the deleted node
+        std::function<void()> Open;
+        std::function<void()> DeleteByOther;
+        std::function<QTreeWidgetItem *(const QString &)> Node;
+        std::function<void()> Save;
+        QString StoredRows; // the query of the stored names, in order
+    };
+    const auto find = [](QTreeWidget *tree, const QString &caption) -> QTreeWidgetItem * {
+        const auto found = tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    };
+    const TTree trees[] = {
+        {"categories", QStringLiteral("Category 'Held renamed'"),
+         [this] {
+             Sql("DELETE FROM [dbo].[cat] WHERE [bank] = 'CARD'");
+             AddCategory(1, 0, -1, "A");
+             AddCategory(2, 1, 1, "Held");
+             AddCategory(3, 0, -1, "Sibling");
+             OpenCategories();
+         },
+         [this] { EXPECT_EQ(TCategoryStore(OpenSecondConnection()).DeleteUnlessFiled("CARD", 2), 0); },
+         [this, find](const QString &caption) { return find(fPane->tvwCategories, caption); },
+         [this] { fPane->RefreshData(nullptr); },
+         "SELECT [description] FROM [dbo].[cat] WHERE [bank] = 'CARD' ORDER BY [catnumber]"},
+        {"objectives", Defaults->CourseObjectiveLabel() + QStringLiteral(" 'Held renamed'"),
+         [this] {
+             Sql("DELETE FROM [dbo].[objective] WHERE [bank] = 'CARD'");
+             Sql("INSERT INTO [dbo].[objective] ([bank], [number], [description], [objlevel], [parent], [percent], "
+                 "[deleted]) VALUES ('CARD', 1, 'Held', 0, 0, 0, 'F'), ('CARD', 2, 'Sibling', 0, 0, 0, 'F')");
+             fObjectivesForm = std::make_unique<TfrmObjectives>();
+             fObjectivesForm->SetBank(&fBank);
+             fObjectivesForm->SetShowMenus(true);
+             fObjectivesForm->HideCloseButton();
+             fObjectivesForm->show();
+         },
+         [this] {
+             ExecSql(OpenSecondConnection(),
+                     "DELETE FROM [dbo].[objective] WHERE [bank] = 'CARD' AND [objlevel] = 0 AND [number] = 1");
+         },
+         [this, find](const QString &caption) { return find(fObjectivesForm->TreeView, caption); },
+         [this] { fObjectivesForm->fraButtons->btnOK->click(); },
+         "SELECT [description] FROM [dbo].[objective] WHERE [bank] = 'CARD' ORDER BY [number]"},
+    };
+    const auto stored = [this](const QString &sql) {
+        QStringList rows;
+        for (QSqlQuery q = Sql(sql); q.next();)
+            rows << q.value(0).toString();
+        return rows;
+    };
+    for (const TTree &tree : trees) {
+        for (const int answer : {int(mrCancel), int(mrYes)}) {
+            SCOPED_TRACE(std::string(tree.Name) + (answer == mrYes ? ", Reload" : ", Cancel"));
+            tree.Open();
+            ASSERT_NE(tree.Node("Held"), nullptr);
+            const QStringList before = stored(tree.StoredRows);
+            tree.DeleteByOther();
+            const QStringList deleted = stored(tree.StoredRows);
+            ASSERT_EQ(deleted.size(), before.size() - 1);
+            tree.Node("Held")->setText(0, "Held renamed");
+            tree.Node("Sibling")->setText(0, "Sibling renamed");
+            const size_t asked = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size();
+            fDialogs.AnswerMessage(answer);
+            tree.Save();
+            const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+            ASSERT_EQ(messages.size(), asked + 1);
+            EXPECT_TRUE(messages.back().Text.startsWith(tree.What + " was deleted by another user after you opened it"))
+                << messages.back().Text.toStdString();
+            EXPECT_EQ(stored(tree.StoredRows), deleted) << "nothing is put back and the save is rolled back whole";
+            if (answer == mrYes) {
+                EXPECT_EQ(tree.Node("Held renamed"), nullptr);
+                EXPECT_NE(tree.Node("Sibling"), nullptr);
+            } else {
+                EXPECT_NE(tree.Node("Held renamed"), nullptr) << "the user's tree stays, unsaved";
+                EXPECT_NE(tree.Node("Sibling renamed"), nullptr);
+                if (fPane)
+                    fDialogs.AnswerMessage(mrYes); // the pane asks again as it closes
+            }
+            CloseAll();
+            EXPECT_EQ(fDialogs.Remaining(), 0);
+            EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+            EXPECT_EQ(stored(tree.StoredRows), deleted);
         }
-        CloseAll();
-        EXPECT_EQ(fDialogs.Remaining(), 0);
-        EXPECT_EQ(Text("SELECT COUNT(*) FROM [dbo].[cat] WHERE [bank] = 'CARD' AND [catnumber] = 2"), "0");
     }
 }
 
