@@ -699,10 +699,18 @@ void TfrmObjectives::SaveObjectiveTree()
         course->SetLevel(TreeLevel(node) - 1);
         if (QTreeWidgetItem *parent = node->parent(); parent != root)
             course->SetParent(CourseOf(parent)->Number());
-        if (course->Number() >= 1 && course->FindCourse(&table))
+        if (course->Number() >= 1 && course->FindCourse(&table)) {
             table.Edit();
-        else
+        } else if (course->RowVersion() >= 0) {
+            // Read from its row, which another user has deleted since: writing it again would undo their delete
+            // unseen. One this user deleted too is gone as they both wanted.
+            if (course->Deleted())
+                return;
+            fRefusedName = node->text(0);
+            throw EChangedByOther::Deleted();
+        } else {
             table.Append();
+        }
         course->SetBankName(fBank->FileName());
         try {
             course->SaveToFile(&table);

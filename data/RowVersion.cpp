@@ -16,6 +16,15 @@ EChangedByOther::EChangedByOther(const QString &who, const QDateTime &when)
         QStringLiteral("It was changed by %1 after it was opened here, so nothing was saved.").arg(WhoAndWhen()));
 }
 
+EChangedByOther EChangedByOther::Deleted()
+{
+    EChangedByOther deleted{QString(), QDateTime()};
+    deleted.fDeleted = true;
+    deleted.SetMessage(
+        QStringLiteral("It was deleted by %1 after it was opened here, so nothing was saved.").arg(deleted.fWho));
+    return deleted;
+}
+
 QString EChangedByOther::WhoAndWhen() const
 {
     if (!fWhen.isValid())

@@ -22,15 +22,20 @@ class EChangedByOther : public EDatabaseError
 {
 public:
     EChangedByOther(const QString &who, const QDateTime &when);
+    // The row the save would have written over is gone: someone deleted it after it was loaded, and a save that
+    // wrote it again would undo their delete. Who deleted it and when are not known.
+    static EChangedByOther Deleted();
     // The user who saved the row last ("another user" when the row does not say) and when (invalid if unknown).
     const QString &Who() const { return fWho; }
     const QDateTime &When() const { return fWhen; }
+    bool WasDeleted() const { return fDeleted; }
     // "alice on 20/12/2026 at 10:31:05", or the name alone when the moment is not known.
     QString WhoAndWhen() const;
 
 private:
     QString fWho;
     QDateTime fWhen;
+    bool fDeleted = false;
 };
 
 // The name a versioned row records as its last writer: the program's logged-on user.

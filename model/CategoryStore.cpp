@@ -86,10 +86,15 @@ void TCategoryStore::Write(TCategory &c) const
             c.SetRowVersion(loaded + 1);
         return;
     }
-    const TSqlParams key = {{":bank", c.Bank()}, {":number", c.Number()}};
-    if (loaded >= 0 && Exists(c.Bank(), c.Number()))
+    if (loaded >= 0) {
+        // A category read from its row that is no longer there was deleted by someone since: writing it again
+        // would undo their delete unseen.
+        if (!Exists(c.Bank(), c.Number()))
+            throw EChangedByOther::Deleted();
+        const TSqlParams key = {{":bank", c.Bank()}, {":number", c.Number()}};
         throw ChangedByOtherFor(fDb, QStringLiteral("cat"), QStringLiteral("[bank] = :bank AND [catnumber] = :number"),
                                 key);
+    }
     ExecSql(fDb,
             "INSERT INTO [dbo].[cat] ([bank], [catnumber], [catlevel], [catorder], [parent], [description], [status]) "
             "VALUES (:bank, :number, :level, :order, :parent, :description, :status)",

@@ -28,8 +28,8 @@ public:
     // Writes the root row of a bank that has none: number 1, level 0, order 0, no parent, active.
     std::unique_ptr<TCategory> InsertRoot(const QString &bank, const QString &description) const;
     // Updates the row of (bank, number), or inserts one when there is none. A category read from its row is
-    // written only over the count it read: when someone else saved the row since, nothing is written and
-    // EChangedByOther says who. The category then holds the count it wrote.
+    // written only over the count it read: when someone else saved the row since, or deleted it, nothing is
+    // written and EChangedByOther says who, or that it was deleted. The category then holds the count it wrote.
     void Write(TCategory &category) const;
     // The bank's highest category number plus 1 (1 for none); serialised inside a write transaction.
     int NextNumber(const QString &bank) const;

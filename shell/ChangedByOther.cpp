@@ -10,8 +10,9 @@ TChangedByOtherChoice AskChangedByOther(const EChangedByOther &conflict, const Q
     TMessageRequest request;
     request.Owner = owner;
     request.Type = mtWarning;
-    request.Text = QStringLiteral("%1 was changed by %2 after you opened it, so your changes have not been saved.\n\n")
-                       .arg(what, conflict.WhoAndWhen()) +
+    request.Text = QStringLiteral("%1 was %2 by %3 after you opened it, so your changes have not been saved.\n\n")
+                       .arg(what, conflict.WasDeleted() ? QStringLiteral("deleted") : QStringLiteral("changed"),
+                            conflict.WhoAndWhen()) +
                    (keepAsNew ? QStringLiteral("Reload it and lose your changes, keep your changes as a new %1, or "
                                                "cancel to go back to them.")
                                     .arg(newKind)

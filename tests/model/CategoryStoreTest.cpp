@@ -2,6 +2,7 @@
 // written to, on both databases.
 #include "model/CategoryStore.h"
 #include "data/DbTransaction.h"
+#include "data/RowVersion.h"
 #include "tests/dbsupport/DbTestEnv.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,35 @@ TEST_P(CategoryStore, ReadsInOrderWritesByNumberAndCountsFiledQuestionsOfEverySt
     EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[cat] WHERE [catnumber] = 7"), 0);
     auto root = store.InsertRoot("BANK2", "Second");
     EXPECT_EQ(root->Number(), 1);
+}
+
+// Another workstation deletes a category while this one holds the tree: writing the category it read puts
+// nothing back and says it was deleted, while a category this one added is still written.
+TEST_P(CategoryStore, ACategoryDeletedMeanwhileIsNotWrittenAgain)
+{
+    Sql("INSERT INTO [dbo].[cat] ([bank], [catnumber], [catlevel], [catorder], [parent], [description], [status]) "
+        "VALUES ('BANK1', 1, 0, 0, -1, 'First', 1), ('BANK1', 2, 1, 1, 1, 'Gone', 1)");
+    TCategoryStore store(Db());
+    auto rows = store.Load("BANK1");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(TCategoryStore(OpenSecondConnection()).DeleteUnlessFiled("BANK1", 2), 0);
+
+    rows[1]->SetDescription("Gone, renamed");
+    try {
+        store.Write(*rows[1]);
+        ADD_FAILURE() << "a deleted category was written again";
+    } catch (const EChangedByOther &e) {
+        EXPECT_TRUE(e.WasDeleted());
+        EXPECT_EQ(e.Who(), "another user");
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[cat] WHERE [bank] = 'BANK1' AND [catnumber] = 2"), 0);
+
+    TCategory added(rows[0].get());
+    added.SetBank("BANK1");
+    added.SetNumber(store.NextNumber("BANK1"));
+    added.SetDescription("Added");
+    store.Write(added);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[cat] WHERE [bank] = 'BANK1' AND [description] = 'Added'"), 1);
 }
 
 TH_INSTANTIATE_DB_TEST(CategoryStore);
