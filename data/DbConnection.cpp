@@ -17,6 +17,7 @@
 #include <QThread>
 #include <algorithm>
 #include <libpq-fe.h>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/stat.h>
@@ -41,16 +42,23 @@ std::string ConninfoValue(const QString &value)
     return quoted + "'";
 }
 
-// Whether the server refused a log-on for its password: none was given though the server asked for one, or the
-// one given was refused. Learnt by opening the connection once more with the same settings straight through the
-// client library, which the driver does not let one ask after a failed open: the library knows whether the
-// server asked for a password and whether it had one to give, and a refusal carries its code (SQLSTATE 28P01,
-// or 28000 after a password). Neither depends on the language the server or the client library writes in.
-bool WantsPassword(const QSqlDatabase &db)
+// What the client library learns when it opens the connection once more with the same settings, straight
+// through, which the driver does not let one ask after a failed open: whether it got in, the code of the
+// server's refusal (its ErrorResponse's SQLSTATE, which the library writes into its message at the verbose
+// level), and whether the server asked for a password and whether one was given. None of it depends on the
+// language the server or the client library writes in.
+struct TOpenProbe {
+    bool Opened = false;
+    QString Code;
+    bool NeedsPassword = false;
+    bool UsedPassword = false;
+};
+
+std::optional<TOpenProbe> ProbeOpen(const QSqlDatabase &db)
 {
     // A server that did not answer is not asked again: the attempt would wait the connect timeout once more.
     if (db.driverName() != QLatin1String("QPSQL") || !RecentServerTimeout(ServerKeyOf(db)).isEmpty())
-        return false;
+        return std::nullopt;
     std::string conninfo;
     const auto add = [&conninfo](const char *key, const QString &value) {
         if (!value.isEmpty())
@@ -69,7 +77,7 @@ bool WantsPassword(const QSqlDatabase &db)
     const char *values[] = {conninfo.c_str(), nullptr};
     PGconn *conn = PQconnectStartParams(keys, values, 1);
     if (!conn)
-        return false;
+        return std::nullopt;
     // The refusal's message then carries the server's code.
     PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
     PostgresPollingStatusType status = PQstatus(conn) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
@@ -81,14 +89,24 @@ bool WantsPassword(const QSqlDatabase &db)
             break;
         status = PQconnectPoll(conn);
     }
-    const QString code =
-        status == PGRES_POLLING_FAILED ? ServerErrorCode(QString::fromUtf8(PQerrorMessage(conn))) : QString();
-    const bool wants =
-        status == PGRES_POLLING_FAILED &&
-        (PQconnectionNeedsPassword(conn) ||
-         (PQconnectionUsedPassword(conn) && (code == QLatin1String("28P01") || code == QLatin1String("28000"))));
+    TOpenProbe probe;
+    probe.Opened = status == PGRES_POLLING_OK;
+    if (status == PGRES_POLLING_FAILED) {
+        probe.Code = ServerErrorCode(QString::fromUtf8(PQerrorMessage(conn)));
+        probe.NeedsPassword = PQconnectionNeedsPassword(conn);
+        probe.UsedPassword = PQconnectionUsedPassword(conn);
+    }
     PQfinish(conn);
-    return wants;
+    return probe;
+}
+
+// Whether the server refused a log-on for its password: none was given though the server asked for one, or the
+// one given was refused (SQLSTATE 28P01, or 28000 after a password).
+bool WantsPassword(const QSqlDatabase &db)
+{
+    const std::optional<TOpenProbe> probe = ProbeOpen(db);
+    return probe && (probe->NeedsPassword || (probe->UsedPassword && (probe->Code == QLatin1String("28P01") ||
+                                                                      probe->Code == QLatin1String("28000"))));
 }
 
 // What a connection refused for want of a password needs, in the terms of the password file's lines.
@@ -160,12 +178,15 @@ void OpenConfigured(QSqlDatabase &db)
 namespace
 {
 // Whether the server refused a session for want of room: its own limit of connections, the role's or the
-// database's (SQLSTATE 53300). The open path's text carries the code where the client library gives it, and
-// otherwise the server's words, which every server of this kind writes in English unless told otherwise.
-bool RefusedForRoom(const QString &why)
+// database's (SQLSTATE 53300). The open path's text carries the code where the client library gives it; otherwise
+// the library, asked once more, gives the code of the server's refusal whatever language the server writes in. A
+// session it gets this time means room has come free since: the log-on is tried again.
+bool RefusedForRoom(const QSqlDatabase &db, const QString &why)
 {
-    return ServerErrorCode(why) == QLatin1String("53300") || why.contains(QLatin1String("too many clients")) ||
-           why.contains(QLatin1String("too many connections"));
+    if (ServerErrorCode(why) == QLatin1String("53300"))
+        return true;
+    const std::optional<TOpenProbe> probe = ProbeOpen(db);
+    return probe && (probe->Opened || probe->Code == QLatin1String("53300"));
 }
 
 } // namespace
@@ -183,7 +204,7 @@ void OpenWaitingForRoom(QSqlDatabase &db)
             OpenConfigured(db);
             return;
         } catch (const EDatabaseError &e) {
-            if (!RefusedForRoom(e.Message()) || waited.elapsed() + pause > kWaitMilliseconds)
+            if (!RefusedForRoom(db, e.Message()) || waited.elapsed() + pause > kWaitMilliseconds)
                 throw;
         }
         QThread::msleep(pause);

@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <vector>
 
 TDeleteQuestionHook DeleteQuestionHook;
@@ -49,10 +50,37 @@ const QStringList &BankContentTables()
     return tables;
 }
 
+void LockQuestionLinkRows(QSqlDatabase &db, const QString &bank, int number)
+{
+    LockScope(db, QStringLiteral("qnqn"), QStringLiteral("[bank] = :b AND [qnnumber] = :n"),
+              {{QStringLiteral(":b"), bank}, {QStringLiteral(":n"), number}});
+}
+
+namespace
+{
+
+// Takes the link locks of the numbers by ascending number, as every writer of link rows takes them.
+void LockLinksOf(QSqlDatabase &db, const QString &bank, std::vector<int> numbers)
+{
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    for (const int number : numbers)
+        LockQuestionLinkRows(db, bank, number);
+}
+
+} // namespace
+
 void DeleteQuestionRows(QSqlDatabase &db, const QString &bank, int number, int version)
 {
     TTransaction tx(db);
     const QVariantList key{bank, number, version};
+    // The question's row, then the links' locks, then the links, as a save and a purge of a question take them:
+    // the link rows this removes are the question's own and those of every question that links to it.
+    ExecSqlValues(db, "DELETE FROM [dbo].[qn] WHERE [bank] = ? AND [number] = ? AND [version] = ?", key);
+    std::vector<int> linking = IntColumn(
+        ExecSqlValues(db, "SELECT [qnnumber1] FROM [dbo].[qnqn] WHERE [bank] = ? AND [qnnumber2] = ?", {bank, number}));
+    linking.push_back(number);
+    LockLinksOf(db, bank, linking);
     for (const QString &table : QuestionRowTables())
         ExecSqlValues(
             db,
@@ -68,7 +96,6 @@ void DeleteQuestionRows(QSqlDatabase &db, const QString &bank, int number, int v
                   "DELETE FROM [dbo].[qnqn] WHERE [bank] = ? AND (([qnnumber1] = ? AND [qnversion1] = ?) OR "
                   "[qnnumber2] = ?)",
                   {bank, number, version, number});
-    ExecSqlValues(db, "DELETE FROM [dbo].[qn] WHERE [bank] = ? AND [number] = ? AND [version] = ?", key);
     tx.Commit();
 }
 
@@ -168,9 +195,23 @@ bool RemoveDeletedBanks(QSqlDatabase &db, const TMaintenanceLabels &labels, TMai
         while (q.next())
             banks.append(q.value(0).toString());
     }
-    for (const QString &table : BankContentTables())
+    // The questions' rows first, then the locks of every question with links, then the rest, as a question's
+    // save and purge take them: a save that holds its question's row ends before this goes on, and one that comes
+    // later finds its row gone.
+    const auto deleteFrom = [&](const QString &table) {
         ExecSqlValues(db, QStringLiteral("DELETE FROM [dbo].[%1] WHERE [bank] IN (%2)").arg(table, qualifying),
                       {kDeletedBank});
+    };
+    deleteFrom(QStringLiteral("qn"));
+    for (const QString &bank : banks)
+        LockLinksOf(db, bank,
+                    IntColumn(ExecSqlValues(db,
+                                            "SELECT [qnnumber1] FROM [dbo].[qnqn] WHERE [bank] = ? UNION "
+                                            "SELECT [qnnumber2] FROM [dbo].[qnqn] WHERE [bank] = ?",
+                                            {bank, bank})));
+    for (const QString &table : BankContentTables())
+        if (table != QLatin1String("qn"))
+            deleteFrom(table);
     ExecSqlValues(db, QStringLiteral("DELETE FROM [dbo].[audit] WHERE [bankname] IN (%1)").arg(qualifying),
                   {kDeletedBank});
     for (const QString &bank : banks)

@@ -36,6 +36,11 @@ struct TMaintenanceReport {
     QStringList Problems;                        // what could not be done, one line each
 };
 
+// Takes, inside the caller's transaction, the lock that every writer of a question's link rows (qnqn) holds
+// while it writes them. A writer that touches several questions takes them by ascending number, after the rows of
+// table qn it writes, so two writers never wait for each other in a circle.
+void LockQuestionLinkRows(QSqlDatabase &db, const QString &bank, int number);
+
 // Deletes a question with every row that belongs to it. The question model installs its own delete; without
 // one, the question's rows are removed from every table that holds question content.
 using TDeleteQuestionHook = std::function<void(QSqlDatabase &db, const QString &bank, int number, int version)>;

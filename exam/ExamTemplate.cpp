@@ -739,12 +739,19 @@ bool TfrmExamTemplate::Run(const std::function<void()> &command)
         command();
     } catch (const EChangedByOther &conflict) {
         QApplication::restoreOverrideCursor();
+        // Only a save is refused so, and the page shown is the one whose save it was.
+        const bool grid = pcTemplate->currentWidget() == tsTemplateGrid;
         const QString preset = cbxPresets->currentText();
-        const QString what =
-            preset.isEmpty() ? QStringLiteral("The template") : QStringLiteral("The template '%1'").arg(preset);
-        // Reload shows the template as stored; otherwise the user's settings stay on the page, unsaved.
-        if (AskChangedByOther(conflict, what, QString(), this) == TChangedByOtherChoice::Reload)
-            Run([this] { LoadTemplate(); });
+        const QString what = grid               ? QStringLiteral("The template grid")
+                             : preset.isEmpty() ? QStringLiteral("The template")
+                                                : QStringLiteral("The template '%1'").arg(preset);
+        // Reload shows what is stored; otherwise the user's work stays on the page, unsaved.
+        if (AskChangedByOther(conflict, what, QString(), this) == TChangedByOtherChoice::Reload) {
+            if (grid)
+                Run([this] { LoadTemplateGrid(false); });
+            else
+                Run([this] { LoadTemplate(); });
+        }
         return false;
     } catch (const std::exception &e) {
         QApplication::restoreOverrideCursor();
@@ -813,7 +820,11 @@ void TfrmExamTemplate::btnBackClick()
 {
     QWidget *page = pcTemplate->currentWidget();
     if (page == tsTemplateGrid) {
-        Run([this] { SaveTemplateGrid(); });
+        // A grid whose save was refused stays on its page: the next page's way back would read the rows again.
+        if (!Run([this] { SaveTemplateGrid(); })) {
+            UpdateControls();
+            return;
+        }
         pcTemplate->setCurrentWidget(!fOverview && UseTemplate() ? tsTemplate : tsOptions);
     } else if (page == tsTemplate) {
         Run([this] { SaveTemplate(); });

@@ -174,6 +174,9 @@ private:
     // The settings section the page shows and its change count as read (-1: not stored then).
     QString fLoadedSection;
     qint64 fLoadedVersion = -1;
+    // The same for the grid rows the grid page shows.
+    QString fLoadedGridSection;
+    qint64 fLoadedGridVersion = -1;
     bool fShowingRows = false;
     bool fShown = false;
     std::unique_ptr<TfrmExamTemplateOptions> fTemplateOptions;

@@ -55,7 +55,8 @@ void TfrmExamTemplate::LoadTemplateGrid(bool reset)
     fLogic.Rows.clear();
     fLogic.Groups.Clear();
     SetupGrid();
-    Store().LoadGroups(UseObjectives(), UsePercentage(), reset, fLogic.Groups);
+    Store().LoadGroups(UseObjectives(), UsePercentage(), reset, fLogic.Groups, &fLoadedGridVersion);
+    fLoadedGridSection = TExamTemplateStore::GridSection(UseObjectives(), UsePercentage());
     for (int i = 0; i < fLogic.Groups.Count(); ++i)
         if (!fLogic.Groups.Items(i)->Deleted)
             fLogic.Rows.push_back(fLogic.Groups.Items(i));
@@ -86,7 +87,14 @@ void TfrmExamTemplate::ShowPercentTotal()
 
 void TfrmExamTemplate::SaveTemplateGrid()
 {
-    Store().SaveGroups(UseObjectives(), UsePercentage(), fLogic.Rows, fLogic.Groups);
+    // Saved only over the grid as it was read; the rows of another mode than the one read are never shown here,
+    // so they are not checked.
+    const QString section = TExamTemplateStore::GridSection(UseObjectives(), UsePercentage());
+    std::optional<qint64> loaded;
+    if (section == fLoadedGridSection)
+        loaded = fLoadedGridVersion;
+    fLoadedGridVersion = Store().SaveGroups(UseObjectives(), UsePercentage(), fLogic.Rows, fLogic.Groups, loaded);
+    fLoadedGridSection = section;
 }
 
 void TfrmExamTemplate::ShowGroupRow(int row)
@@ -184,8 +192,10 @@ void TfrmExamTemplate::RemoveGroupRow()
 void TfrmExamTemplate::ResetGrid()
 {
     fSelected = false;
-    SaveTemplateGrid();
-    LoadTemplateGrid(true);
+    Run([this] {
+        SaveTemplateGrid();
+        LoadTemplateGrid(true);
+    });
 }
 
 void TfrmExamTemplate::RefreshGrid()

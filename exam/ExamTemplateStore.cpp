@@ -25,6 +25,8 @@ const QString kPresetPrefix = QStringLiteral("Template_");
 
 // Every save of a template's settings writes this key, so its row carries the template's change count.
 const QString kVersionKey = QStringLiteral("New");
+// The grid's first row is there after every save of a grid that has any group: its row carries the grid's count.
+const QString kGridVersionKey = QStringLiteral("00000001");
 
 // The connection the settings rows are read and written through.
 QSqlDatabase SettingsConnection()
@@ -278,9 +280,14 @@ std::vector<std::unique_ptr<TTemplateGroup>> TExamTemplateStore::Candidates(bool
     return candidates;
 }
 
-void TExamTemplateStore::LoadGroups(bool objectives, bool percentage, bool reset, TTemplateGroups &groups) const
+void TExamTemplateStore::LoadGroups(bool objectives, bool percentage, bool reset, TTemplateGroups &groups,
+                                    qint64 *version) const
 {
     groups.Clear();
+    // Read before the rows, as the settings' count is; also on a reset, whose save goes over the stored grid.
+    if (version)
+        *version = SettingsSectionVersion(SettingsConnection(), GridRoot(), GridSection(objectives, percentage),
+                                          kGridVersionKey);
     std::vector<std::unique_ptr<TTemplateGroup>> candidates = Candidates(objectives);
     // Looked up by name without regard to case; the first of equal names wins.
     TStringListOf<TTemplateGroup> byName(false);
@@ -323,22 +330,29 @@ void TExamTemplateStore::LoadGroups(bool objectives, bool percentage, bool reset
         }
 }
 
-void TExamTemplateStore::SaveGroups(bool objectives, bool percentage, const std::vector<TTemplateGroup *> &rows,
-                                    TTemplateGroups &groups) const
+qint64 TExamTemplateStore::SaveGroups(bool objectives, bool percentage, const std::vector<TTemplateGroup *> &rows,
+                                      TTemplateGroups &groups, std::optional<qint64> loaded) const
 {
     const QString section = GridSection(objectives, percentage);
-    auto ini = OpenSettings(GridRoot(), TDatabaseIniFile::LikeLiteral(section));
-    ini->EraseSection(section);
     std::vector<TTemplateGroup *> ordered(rows.begin(), rows.end());
     for (int i = 0; i < groups.Count(); ++i)
         if (std::find(rows.begin(), rows.end(), groups.Items(i)) == rows.end())
             ordered.push_back(groups.Items(i));
-    for (std::size_t i = 0; i < ordered.size(); ++i) {
-        TTemplateGroup *group = ordered[i];
-        group->Deleted = i >= rows.size();
-        ini->WriteString(section, Format(QStringLiteral("%.8d"), {int(i + 1)}), GridValue(*group, percentage));
-    }
-    ini->UpdateFile();
+    QSqlDatabase db = SettingsConnection();
+    TTransaction transaction(db);
+    const qint64 saved = SaveSettingsSection(db, GridRoot(), section, kGridVersionKey, loaded, [&] {
+        // Read inside the transaction, after the count moved on, so only what changed since is written.
+        auto ini = OpenSettings(GridRoot(), TDatabaseIniFile::LikeLiteral(section));
+        ini->EraseSection(section);
+        for (std::size_t i = 0; i < ordered.size(); ++i) {
+            TTemplateGroup *group = ordered[i];
+            group->Deleted = i >= rows.size();
+            ini->WriteString(section, Format(QStringLiteral("%.8d"), {int(i + 1)}), GridValue(*group, percentage));
+        }
+        ini->UpdateFile();
+    });
+    transaction.Commit();
+    return saved;
 }
 
 QStringList TExamTemplateStore::StatisticsValues(const QString &column) const

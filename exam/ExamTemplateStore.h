@@ -1,9 +1,9 @@
 #pragma once
 // Where examination templates live in table userconfig: the filter settings per bank (section "Template" for
-// the unnamed one, "Template_" + name for a preset) and the grid rows per bank and user. Numbers are written
-// with "." whatever the locale and read with "." or the locale's separator, so a row such as "12.50,0;Name" keeps
-// its number whole. Also the lists the template window offers (candidate groups, statistics subjects and
-// filters, keywords, writer codes, stage 2 references).
+// the unnamed one, "Template_" + name for a preset) and the grid rows per bank and user, each saved as a whole over
+// the version it was loaded as. Numbers are written with "." whatever the locale and read with "." or the
+// locale's separator, so a row such as "12.50,0;Name" keeps its number whole. Also the lists the template window
+// offers (candidate groups, statistics subjects and filters, keywords, writer codes, stage 2 references).
 #include "exam/ExamTemplateLogic.h"
 
 #include <QString>
@@ -47,11 +47,15 @@ public:
     // The groups offered for the bank (categories in category order, objectives in path order).
     std::vector<std::unique_ptr<TTemplateGroup>> Candidates(bool objectives) const;
     // Rebuilds groups for the mode: with reset every candidate with its first values, else the stored rows in
-    // their order (rows that match no candidate dropped), then the candidates not stored.
-    void LoadGroups(bool objectives, bool percentage, bool reset, TTemplateGroups &groups) const;
-    // Rewrites the grid section: the rows in order, then the other groups marked deleted.
-    void SaveGroups(bool objectives, bool percentage, const std::vector<TTemplateGroup *> &rows,
-                    TTemplateGroups &groups) const;
+    // their order (rows that match no candidate dropped), then the candidates not stored. version, when given,
+    // receives the stored grid's change count (-1: no grid stored).
+    void LoadGroups(bool objectives, bool percentage, bool reset, TTemplateGroups &groups,
+                    qint64 *version = nullptr) const;
+    // Rewrites the grid section in one transaction: the rows in order, then the other groups marked deleted.
+    // Given the count the grid was loaded with, it writes only while the stored grid still has it: otherwise
+    // nothing is written and EChangedByOther says who saved it and when. Gives the grid's count after the save.
+    qint64 SaveGroups(bool objectives, bool percentage, const std::vector<TTemplateGroup *> &rows,
+                      TTemplateGroups &groups, std::optional<qint64> loaded = std::nullopt) const;
 
     // Distinct non-empty statistics values (column "subject" or "filter") of the bank over every style's table.
     QStringList StatisticsValues(const QString &column) const;

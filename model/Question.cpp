@@ -2,6 +2,7 @@
 #include "model/ModelError.h"
 
 #include "data/DbTransaction.h"
+#include "data/Maintenance.h"
 #include "data/Recordset.h"
 #include "data/RowVersion.h"
 #include "data/SqlUtils.h"
@@ -747,6 +748,5 @@ void TQuestion::PartialSaveToFile(TRecordset *table, const QString &bankName, in
 
 void LockQuestionLinks(QSqlDatabase &db, const QString &bank, int number)
 {
-    LockScope(db, QStringLiteral("qnqn"), QStringLiteral("[bank] = :b AND [qnnumber] = :n"),
-              {{QStringLiteral(":b"), bank}, {QStringLiteral(":n"), number}});
+    LockQuestionLinkRows(db, bank, number);
 }

@@ -1,6 +1,5 @@
 #include "model/exam/ExamItem.h"
 #include "data/Recordset.h"
-#include "model/ModelError.h"
 
 TExamItem::TExamItem(TRecordset *table) : fTable(table)
 {
@@ -42,38 +41,33 @@ bool TExamItem::FindItem(int examNo, int position, int itemNo, int version)
 {
     if (!fTable)
         return false;
-    try {
-        const int stored = StoredNumber(version, position);
-        if (fTable->FindField(QStringLiteral("examno")))
-            return fTable->Locate(QStringLiteral("examno;examqnno;itemno"), {examNo, stored, itemNo});
-        return fTable->Locate(QStringLiteral("examqnno;itemno"), {stored, itemNo});
-    } catch (const std::exception &e) {
-        return Failed("TExamItem::FindItem", e);
-    }
+    // A look-up that fails raises: taken for "not there", it would have the item written a second time.
+    const int stored = StoredNumber(version, position);
+    if (fTable->FindField(QStringLiteral("examno")))
+        return fTable->Locate(QStringLiteral("examno;examqnno;itemno"), {examNo, stored, itemNo});
+    return fTable->Locate(QStringLiteral("examqnno;itemno"), {stored, itemNo});
 }
 
 bool TExamItem::LoadFromFile()
 {
     if (!fTable)
         return false;
-    try {
-        const int stored = fTable->FieldByName(QStringLiteral("examqnno"))->AsInteger();
-        TField *version = fTable->FieldByName(QStringLiteral("version"));
-        const int position = ExamKey::Position(stored);
-        const int blockVersion = ExamKey::Version(stored);
-        // A row outside its version's block belongs to no question of that version.
-        if (stored < 1 || position == 0 || (!version->IsNull() && version->AsInteger() != blockVersion))
-            return false;
-        fExamNo = fTable->FieldByName(QStringLiteral("examno"))->AsInteger();
-        fExamQnNo = position;
-        fVersion = blockVersion;
-        fItemNo = fTable->FieldByName(QStringLiteral("itemno"))->AsInteger();
-        fTitle.clear();
-        fSubTests.Clear();
-        return true;
-    } catch (const std::exception &e) {
-        return Failed("TExamItem::LoadFromFile", e);
-    }
+    // False is kept for a row that holds no position of its version; a read that fails raises, so that a
+    // question's chosen items are never taken as fewer than are stored.
+    const int stored = fTable->FieldByName(QStringLiteral("examqnno"))->AsInteger();
+    TField *version = fTable->FieldByName(QStringLiteral("version"));
+    const int position = ExamKey::Position(stored);
+    const int blockVersion = ExamKey::Version(stored);
+    // A row outside its version's block belongs to no question of that version.
+    if (stored < 1 || position == 0 || (!version->IsNull() && version->AsInteger() != blockVersion))
+        return false;
+    fExamNo = fTable->FieldByName(QStringLiteral("examno"))->AsInteger();
+    fExamQnNo = position;
+    fVersion = blockVersion;
+    fItemNo = fTable->FieldByName(QStringLiteral("itemno"))->AsInteger();
+    fTitle.clear();
+    fSubTests.Clear();
+    return true;
 }
 
 void TExamItem::SaveToFile()

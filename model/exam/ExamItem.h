@@ -18,9 +18,11 @@ public:
     void Assign(const TExamItem *other);
     bool Compare(const TExamItem *other) const;
     // Locates the row of the item in its table by examination number, the stored number of the position in that
-    // version's block, and item number.
+    // version's block, and item number; false when no such row is there. A look-up that fails raises
+    // EDatabaseError with the reason.
     bool FindItem(int examNo, int position, int itemNo, int version);
-    // Reads the current row; false without a table or when the row does not hold a position of its version.
+    // Reads the current row; false without a table or when the row does not hold a position of its version. A
+    // read that fails raises EDatabaseError with the reason.
     bool LoadFromFile();
     // Writes the current row (the caller has put the table into edit or append state) and posts it.
     void SaveToFile();

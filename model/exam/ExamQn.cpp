@@ -249,12 +249,8 @@ bool TExamQn::LoadColumns(const TColumns &c, TExamQnOptions options)
         items.Open();
         for (items.First(); !items.Eof(); items.Next()) {
             auto item = std::make_unique<TExamItem>(&items);
-            ClearLastError();
-            if (!item->LoadFromFile()) {
-                if (const QString failure = LastError(); !failure.isEmpty())
-                    throw EDatabaseError(failure);
+            if (!item->LoadFromFile())
                 return false;
-            }
             item->SetTable(nullptr);
             fExamItems.push_back(std::move(item));
         }

@@ -35,6 +35,18 @@ namespace
 
 using testsupport::ConnectionSetting;
 
+// A connection (not opened) of the driver to the server the libpq settings name, as their role.
+QSqlDatabase AddPgConnection(const QString &settings, const QString &name)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(ConnectionSetting(settings, "host"));
+    db.setPort(ConnectionSetting(settings, "port").toInt());
+    db.setDatabaseName(ConnectionSetting(settings, "dbname"));
+    db.setUserName(ConnectionSetting(settings, "user"));
+    db.setPassword(ConnectionSetting(settings, "password"));
+    return db;
+}
+
 TEST(ConnectionPostgres, OpensFromTheDataLinkFileAndNamesItsSessions)
 {
     const QString settings = qEnvironmentVariable("TOLLHAVEN_TEST_PG");
@@ -83,12 +95,7 @@ TEST(ConnectionPostgres, ALogOnWaitsAFewSecondsForRoomOnAFullServer)
     const QString admin = QStringLiteral("th_room_admin");
     const QString holder = QStringLiteral("th_room_holder");
     {
-        QSqlDatabase a = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), admin);
-        a.setHostName(ConnectionSetting(settings, "host"));
-        a.setPort(ConnectionSetting(settings, "port").toInt());
-        a.setDatabaseName(ConnectionSetting(settings, "dbname"));
-        a.setUserName(ConnectionSetting(settings, "user"));
-        a.setPassword(ConnectionSetting(settings, "password"));
+        QSqlDatabase a = AddPgConnection(settings, admin);
         ASSERT_TRUE(a.open()) << a.lastError().text().toStdString();
         QSqlQuery q(a);
         ASSERT_TRUE(q.exec(QStringLiteral("CREATE ROLE %1 LOGIN CONNECTION LIMIT 1").arg(role)))
@@ -215,6 +222,50 @@ TEST(ConnectionPostgres, AServerThatNeverAnswersIsGivenUpWithAMessage)
     EXPECT_TRUE(said.contains(QStringLiteral("127.0.0.1:%1").arg(silent.Port()))) << said.toStdString();
 }
 
+// The German locale compiled into a folder of its own, named by LOCPATH while this lives, so that a server of the
+// test's own started meanwhile writes its messages in German.
+class TGermanMessages
+{
+public:
+    TGermanMessages()
+    {
+        if (!fLocales.isValid()) {
+            fWhy = QStringLiteral("no folder for the locale");
+            return;
+        }
+        // The server runs as another user, who must read the compiled locale.
+        QFile::setPermissions(fLocales.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                   QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                   QFileDevice::ExeOther);
+        QProcess localedef;
+        localedef.start(QStringLiteral("localedef"),
+                        {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                         fLocales.filePath(QStringLiteral("de_DE.UTF-8"))});
+        if (!localedef.waitForFinished(60000) || localedef.exitCode() != 0) {
+            fWhy = QStringLiteral("localedef: ") + QString::fromLocal8Bit(localedef.readAllStandardError());
+            return;
+        }
+        qputenv("LOCPATH", fLocales.path().toUtf8());
+    }
+    ~TGermanMessages()
+    {
+        if (fLocpath.isEmpty())
+            qunsetenv("LOCPATH");
+        else
+            qputenv("LOCPATH", fLocpath);
+    }
+    TGermanMessages(const TGermanMessages &) = delete;
+    TGermanMessages &operator=(const TGermanMessages &) = delete;
+    const QString &Why() const { return fWhy; }
+    static QString ServerSetting() { return QStringLiteral("lc_messages = 'de_DE.UTF-8'"); }
+
+private:
+    QTemporaryDir fLocales;
+    QByteArray fLocpath = qgetenv("LOCPATH");
+    QString fWhy;
+};
+
 // A server that writes its messages in another language (here German, from a locale the test compiles for it)
 // refuses a log-on for its password as an English one does: told by the protocol, never by the words, the user is
 // told what the server wants both when no password was given and when the one given was refused.
@@ -222,27 +273,9 @@ TEST(ConnectionPostgres, AMissingOrRefusedPasswordIsToldWhateverLanguageTheServe
 {
     if (qEnvironmentVariableIsEmpty("TOLLHAVEN_TEST_PG"))
         GTEST_SKIP() << "TOLLHAVEN_TEST_PG is not set";
-    QTemporaryDir locales;
-    ASSERT_TRUE(locales.isValid());
-    // The server runs as another user, who must read the compiled locale.
-    QFile::setPermissions(locales.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                              QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                              QFileDevice::ExeOther);
-    QProcess localedef;
-    localedef.start(QStringLiteral("localedef"),
-                    {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"), QStringLiteral("UTF-8"),
-                     locales.filePath(QStringLiteral("de_DE.UTF-8"))});
-    ASSERT_TRUE(localedef.waitForFinished(60000));
-    ASSERT_EQ(localedef.exitCode(), 0) << localedef.readAllStandardError().toStdString();
-    const QByteArray locpath = qgetenv("LOCPATH");
-    qputenv("LOCPATH", locales.path().toUtf8());
-    const auto restore = qScopeGuard([&] {
-        if (locpath.isEmpty())
-            qunsetenv("LOCPATH");
-        else
-            qputenv("LOCPATH", locpath);
-    });
-    TOwnPgServer server({QStringLiteral("lc_messages = 'de_DE.UTF-8'")});
+    const TGermanMessages german;
+    ASSERT_TRUE(german.Why().isEmpty()) << german.Why().toStdString();
+    TOwnPgServer server({TGermanMessages::ServerSetting()});
     ASSERT_TRUE(server.Why().isEmpty()) << server.Why().toStdString();
     const QString settings = server.Settings(QStringLiteral("th_guarded"));
 
@@ -296,6 +329,65 @@ TEST(ConnectionPostgres, AMissingOrRefusedPasswordIsToldWhateverLanguageTheServe
             EXPECT_FALSE(refusal.contains("password authentication failed")) << refusal.toStdString();
         }
     }
+}
+
+// A server whose every session is taken, and which says so in German, is waited for as an English one is: the
+// refusal's code comes from the protocol, not from its words. One of the sessions ends two seconds on, and the
+// log-on goes through.
+TEST(ConnectionPostgres, AFullServerIsWaitedForWhateverLanguageItWritesIn)
+{
+    if (qEnvironmentVariableIsEmpty("TOLLHAVEN_TEST_PG"))
+        GTEST_SKIP() << "TOLLHAVEN_TEST_PG is not set";
+    const TGermanMessages german;
+    ASSERT_TRUE(german.Why().isEmpty()) << german.Why().toStdString();
+    TOwnPgServer server({TGermanMessages::ServerSetting(), QStringLiteral("max_connections = 6")});
+    ASSERT_TRUE(server.Why().isEmpty()) << server.Why().toStdString();
+    const QString settings = server.Settings();
+    QStringList holders;
+    const auto cleanUp = qScopeGuard([&] {
+        for (const QString &name : holders)
+            CloseAndRemoveConnection(name);
+        CloseAndRemoveConnection(QStringLiteral("th_full_probe"));
+    });
+    // Every session the server gives, then the refusal as the driver tells it.
+    QString refusal;
+    for (int i = 0; i < 10 && refusal.isEmpty(); ++i) {
+        const QString name = QStringLiteral("th_full_holder_%1").arg(i);
+        QSqlDatabase db = AddPgConnection(settings, name);
+        holders << name;
+        if (!db.open())
+            refusal = db.lastError().text();
+    }
+    ASSERT_FALSE(refusal.isEmpty()) << "the server took ten sessions";
+    CloseAndRemoveConnection(holders.takeLast());
+    ASSERT_GE(holders.size(), 1);
+    // No English word of the refusal could have told it.
+    EXPECT_FALSE(refusal.contains(QStringLiteral("too many"))) << refusal.toStdString();
+
+    const QString connection = QStringLiteral("Provider=PostgreSQL;Data Source=%1:%2;Initial Catalog=%3;User ID=%4")
+                                   .arg(ConnectionSetting(settings, "host"), ConnectionSetting(settings, "port"),
+                                        ConnectionSetting(settings, "dbname"), ConnectionSetting(settings, "user"));
+    const QString holder = holders.first();
+    QTimer::singleShot(2000, [&] { QSqlDatabase::database(holder, false).close(); });
+    std::atomic<bool> opened{false};
+    QString failed;
+    QElapsedTimer took;
+    took.start();
+    std::thread waiting([&] {
+        try {
+            opened = OpenConnectionString(connection, QStringLiteral("th_full_probe")).isOpen();
+        } catch (const std::exception &e) {
+            failed = QString::fromUtf8(e.what());
+        }
+        CloseAndRemoveConnection(QStringLiteral("th_full_probe"));
+    });
+    QElapsedTimer loop;
+    loop.start();
+    while (loop.elapsed() < 15000 && !opened && failed.isEmpty())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    waiting.join();
+    EXPECT_TRUE(opened) << "the log-on did not wait for the session that came free: " << failed.toStdString();
+    EXPECT_GE(took.elapsed(), 1500);
 }
 
 TEST(ConnectionSqlite, DataSourceNamesTheFileAndDotTheDefaultOne)

@@ -2,12 +2,14 @@
 // through the grid (validation, grid editing and colouring, Select then Finish), the options-only run, the filter
 // page's checks, percentage counts, the read-only user, and the printed template read back with pdftotext.
 #include "exam/ExamTemplate.h"
+#include "data/RowVersion.h"
 #include "data/User.h"
 #include "document/ReportRenderers.h"
 #include "exam/ExamTemplateOptions.h"
 #include "exam/Select.h"
 #include "model/Bank.h"
 #include "shell/ScriptedDialogService.h"
+#include "tests/dbsupport/OtherSession.h"
 #include "tests/document/ReportTestSupport.h"
 #include "tests/exam/ExamTemplateTestSupport.h"
 
@@ -89,6 +91,17 @@ protected:
         QApplication::processEvents();
         EXPECT_EQ(grid->indexWidget(grid->model()->index(row, column)), nullptr) << "the edit did not end";
         EXPECT_EQ(item->text().toInt(), text.toInt());
+    }
+    // Opens the window over the bank and goes through the options and filter pages to the grid.
+    void OpenOnTheGrid(TfrmExamTemplate &form)
+    {
+        form.SetCurrentBank(&fBank);
+        form.SetQuestionList(&fQuestions);
+        form.show();
+        form.btnOK->click();
+        form.btnOK->click();
+        ASSERT_EQ(form.pcTemplate->currentWidget(), form.tsTemplateGrid);
+        ASSERT_EQ(form.sgTemplate->rowCount(), 4);
     }
     // Saves a grab of the window for looking at, when TH_TEST_SCREENSHOTS names a folder.
     static void Shot(QWidget &w, const QString &name)
@@ -375,12 +388,9 @@ TEST_P(ExamTemplateWindow, PercentageWithoutARequiredNumberKeepsTheOptionsPage)
 TEST_P(ExamTemplateWindow, GridRowsMoveWithTheirGroupsAndResetBringsRemovedRowsBack)
 {
     TfrmExamTemplate form;
-    form.SetCurrentBank(&fBank);
-    form.SetQuestionList(&fQuestions);
-    form.show();
-    form.btnOK->click();
-    form.btnOK->click();
-    ASSERT_EQ(form.sgTemplate->rowCount(), 4);
+    OpenOnTheGrid(form);
+    if (HasFatalFailure())
+        return;
     Type(form, 0, 1, "2");
     form.sgTemplate->setCurrentCell(0, 1);
     EXPECT_FALSE(form.actUp->isEnabled());
@@ -403,6 +413,69 @@ TEST_P(ExamTemplateWindow, GridRowsMoveWithTheirGroupsAndResetBringsRemovedRowsB
     EXPECT_EQ(Cell(form, 0, 0), QStringLiteral("A"));
     EXPECT_EQ(Cell(form, 0, 1), QStringLiteral("0"));
     EXPECT_EQ(Cell(form, 3, 0), QStringLiteral("C"));
+}
+
+// The same user at another workstation saves the grid while this window shows it: this window's save writes
+// nothing and says who saved first; Cancel keeps the user's rows on the page, Reload shows the stored ones, and a
+// save after the reload goes through. Once read while no grid was stored, once over a stored one.
+TEST_P(ExamTemplateWindow, AGridSavedMeanwhileAtAnotherWorkstationIsNotReplaced)
+{
+    const TExamTemplateStore store(QStringLiteral("CARD"), Defaults->LastUser);
+    auto storedFirstMin = [&] {
+        TTemplateGroups groups(true);
+        store.LoadGroups(false, false, false, groups);
+        return groups.Items(0)->Min;
+    };
+    auto aliceSaves = [&](int min) {
+        TOtherSession alice(OpenSecondConnection(), QStringLiteral("alice"));
+        TTemplateGroups groups(true);
+        store.LoadGroups(false, false, false, groups);
+        std::vector<TTemplateGroup *> rows;
+        for (int i = 0; i < groups.Count(); ++i)
+            rows.push_back(groups.Items(i));
+        rows.front()->Min = min;
+        store.SaveGroups(false, false, rows, groups);
+    };
+    auto expectRefusedAsking = [&](int answer, QPushButton *button) {
+        const std::size_t before = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size();
+        fDialogs.AnswerMessage(answer);
+        button->click();
+        const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+        ASSERT_EQ(messages.size(), before + 1);
+        EXPECT_TRUE(messages.back().Text.startsWith(QStringLiteral("The template grid was changed by alice on ")))
+            << messages.back().Text.toStdString();
+        EXPECT_TRUE(messages.back().Text.contains(QStringLiteral("your changes have not been saved")));
+    };
+
+    TfrmExamTemplate form;
+    OpenOnTheGrid(form);
+    if (HasFatalFailure())
+        return;
+    Type(form, 0, 1, "2");
+    aliceSaves(5);
+
+    // Back would leave the page and the work: it stays.
+    expectRefusedAsking(mrCancel, form.btnBack);
+    EXPECT_EQ(form.pcTemplate->currentWidget(), form.tsTemplateGrid);
+    EXPECT_EQ(Cell(form, 0, 1), QStringLiteral("2"));
+    EXPECT_EQ(storedFirstMin(), 5);
+    Shot(form, QStringLiteral("template-grid-refused"));
+
+    expectRefusedAsking(mrYes, form.btnOK);
+    EXPECT_EQ(form.result(), 0) << "the window closed on a refused save";
+    EXPECT_EQ(Cell(form, 0, 1), QStringLiteral("5"));
+
+    Type(form, 0, 1, "6");
+    aliceSaves(7);
+    expectRefusedAsking(mrYes, form.btnOK);
+    EXPECT_EQ(Cell(form, 0, 1), QStringLiteral("7"));
+    EXPECT_EQ(storedFirstMin(), 7);
+
+    Type(form, 0, 1, "8");
+    form.btnOK->click();
+    EXPECT_EQ(form.result(), int(mrOK));
+    EXPECT_EQ(storedFirstMin(), 8);
+    EXPECT_EQ(fDialogs.Remaining(), 0);
 }
 
 TEST_P(ExamTemplateWindow, ReadOnlyUserMovesThroughThePagesWithoutEditing)

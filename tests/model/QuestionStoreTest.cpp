@@ -2,7 +2,9 @@
 // is not there, rows other users changed or took meanwhile, and a failed save leaving the rows as they were.
 #include "model/QuestionStore.h"
 #include "data/DbTransaction.h"
+#include "data/Maintenance.h"
 #include "data/RowVersion.h"
+#include "model/BankRows.h"
 #include "tests/common/TestSupport.h"
 #include "tests/model/OSCEStationTestSupport.h"
 #include "tests/model/QuestionTestSupport.h"
@@ -29,6 +31,16 @@ protected:
         q->Categories().Add(QStringLiteral("12"));
         q->Keywords().Add(QStringLiteral("hand"));
         InsertQuestion(*q);
+    }
+    // Questions 5 and 6 of BANKA, each linked to the other.
+    void StoreFiveAndSixLinked()
+    {
+        for (const auto &[number, other] : {std::pair{5, 6}, std::pair{6, 5}}) {
+            auto q = MakeSCAQuestion(QStringLiteral("BANKA"), 1, 3, 0);
+            q->SetNumber(number);
+            q->Linked().Add(QString::number(other));
+            InsertQuestion(*q);
+        }
     }
     QStringList Titles(int number)
     {
@@ -338,12 +350,7 @@ TEST_P(QuestionStore, TwoProgramsSavingQuestionsLinkedToEachOtherBothGoIn)
 {
     if (IsSQLite())
         GTEST_SKIP() << "the embedded database lets one writer in at a time";
-    for (const auto &[number, other] : {std::pair{5, 6}, std::pair{6, 5}}) {
-        auto q = MakeSCAQuestion(QStringLiteral("BANKA"), 1, 3, 0);
-        q->SetNumber(number);
-        q->Linked().Add(QString::number(other));
-        InsertQuestion(*q);
-    }
+    StoreFiveAndSixLinked();
     const QString links = QStringLiteral("SELECT COUNT(*) FROM [dbo].[qnqn] WHERE [bank] = 'BANKA' AND [link] = 1 "
                                          "AND (([qnnumber1] = 5 AND [qnnumber2] = 6) OR ([qnnumber1] = 6 AND "
                                          "[qnnumber2] = 5))");
@@ -383,6 +390,109 @@ TEST_P(QuestionStore, TwoProgramsSavingQuestionsLinkedToEachOtherBothGoIn)
     }
     EXPECT_EQ(CountRows(Db(), links), 2);
     EXPECT_EQ(CountRows(Db(), QStringLiteral("SELECT COUNT(*) FROM [dbo].[qnqn]")), 2);
+}
+
+// Another program's session, the administrator's: says "ready", and on a line from the test purges what is
+// deleted, the bank's deleted questions ("question"), or deletes the bank and purges it ("bank"). Ends with 0 when the
+// purge went through; otherwise says "failed: " and the message on standard output and ends with 1.
+TH_TEST_CHILD(PurgeDeleted)
+{
+    try {
+        AttachChildDatabase(arguments);
+        std::printf("ready\n");
+        std::fflush(stdout);
+        char go[8];
+        if (!std::fgets(go, sizeof go, stdin))
+            return 2;
+        TMaintenanceLabels labels;
+        TMaintenanceReport report;
+        if (arguments.value(2) == QLatin1String("bank")) {
+            BankRows::WriteStatus(QStringLiteral("BANKA"), bsDeleted);
+            RemoveDeletedBanks(MainConnection(), labels, report);
+        } else
+            RemoveDeletedQuestions(MainConnection(), QStringLiteral("BANKA"), labels, report);
+        return 0;
+    } catch (const std::exception &e) {
+        std::printf("failed: %s\n", e.what());
+        std::fflush(stdout);
+        return 1;
+    }
+}
+
+class QuestionPurge : public QuestionStore
+{
+protected:
+    // Questions 5 and 6 are linked to each other. A program saves 5 with its links while another purges (the
+    // deleted question 6, which beforeSql marks so, or the bank it deletes then), both let in at the same moment: a
+    // third session holds the link rows until the save waits for them and the purge waits too, then lets go. Both go
+    // through, one after the other, and what the purge removes is gone.
+    void PurgeWhileALinkSaveWaits(const char *purge, const char *beforeSql = nullptr)
+    {
+        if (IsSQLite())
+            GTEST_SKIP() << "the embedded database lets one writer in at a time";
+        StoreFiveAndSixLinked();
+        if (beforeSql)
+            Sql(beforeSql);
+        std::unique_ptr<QProcess> saver =
+            testsupport::StartTestChild("SaveLinkedQuestion", ChildDatabaseArguments() << QStringLiteral("5"));
+        std::unique_ptr<QProcess> purger =
+            testsupport::StartTestChild("PurgeDeleted", ChildDatabaseArguments() << QLatin1String(purge));
+        ASSERT_TRUE(saver && purger);
+        ASSERT_EQ(testsupport::WaitForLine(*saver, {QStringLiteral("loaded")}), QStringLiteral("loaded"));
+        ASSERT_EQ(testsupport::WaitForLine(*purger, {QStringLiteral("ready")}), QStringLiteral("ready"));
+
+        QSqlDatabase holder = OpenSecondConnection();
+        QSqlQuery hold(holder);
+        ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN")));
+        ASSERT_TRUE(hold.exec(QStringLiteral("SELECT id FROM qnqn FOR UPDATE")))
+            << hold.lastError().text().toStdString();
+        const auto waitFor = [&](int sessions) {
+            int waiting = 0;
+            for (int tries = 0; tries < 200 && waiting < sessions; ++tries) {
+                QThread::msleep(50);
+                QSqlQuery q = Sql(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+                                                 "current_database() AND wait_event_type = 'Lock'"));
+                waiting = q.next() ? q.value(0).toInt() : 0;
+            }
+            return waiting;
+        };
+        saver->write("go\n");
+        saver->waitForBytesWritten(10000);
+        EXPECT_EQ(waitFor(1), 1) << "the save did not come to the link rows";
+        purger->write("go\n");
+        purger->waitForBytesWritten(10000);
+        EXPECT_EQ(waitFor(2), 2) << "the purge did not wait";
+        ASSERT_TRUE(hold.exec(QStringLiteral("COMMIT")));
+
+        for (QProcess *p : {saver.get(), purger.get()}) {
+            ASSERT_TRUE(p->waitForFinished(60000)) << "a session did not end";
+            EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardOutput().toStdString()
+                                        << p->readAllStandardError().toStdString();
+        }
+    }
+};
+
+// The purge waits for the save, so no link of the save is left pointing at the question it removed.
+TEST_P(QuestionPurge, ADeletedQuestionsPurgeAndALinkSaveOfItBothGoIn)
+{
+    PurgeWhileALinkSaveWaits("question", "UPDATE [dbo].[qn] SET [status] = 3 WHERE [bank] = 'BANKA' AND [number] = 6");
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    EXPECT_EQ(CountRows(Db(), QStringLiteral("SELECT COUNT(*) FROM [dbo].[qn] WHERE [number] = 6")), 0);
+    EXPECT_EQ(CountRows(Db(), QStringLiteral("SELECT COUNT(*) FROM [dbo].[qn] WHERE [number] = 5")), 1);
+    EXPECT_EQ(CountRows(Db(), QStringLiteral("SELECT COUNT(*) FROM [dbo].[qnqn]")), 0);
+}
+
+// The bank is deleted only once the save that holds it has ended; its purge then takes everything.
+TEST_P(QuestionPurge, ABankDeletedAndPurgedWhileALinkSaveInItWaitsTakesAllOfIt)
+{
+    PurgeWhileALinkSaveWaits("bank");
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    for (const QString &table : BankContentTables())
+        EXPECT_EQ(CountRows(Db(), QStringLiteral("SELECT COUNT(*) FROM [dbo].[%1] WHERE [bank] = 'BANKA'").arg(table)),
+                  0)
+            << table.toStdString();
 }
 
 TEST_P(QuestionStore, AFailedSaveLeavesTheStoredRowsAsTheyWere)
@@ -434,3 +544,4 @@ TEST_P(QuestionStore, UndeleteAndTheRemovalOfAnUnsavedHeader)
 } // namespace
 
 TH_INSTANTIATE_DB_TEST(QuestionStore);
+TH_INSTANTIATE_DB_TEST(QuestionPurge);

@@ -7,6 +7,8 @@
 
 #include <QSqlQuery>
 
+#include <functional>
+
 namespace
 {
 
@@ -117,6 +119,51 @@ TEST_P(ExamQuestions, AFailedLookUpOrReadRaisesWithItsReasonInsteadOfAnsweringNo
     for (const QString &line : why)
         EXPECT_TRUE(line.contains(QStringLiteral("The connection to the database was lost"))) << line.toStdString();
     EXPECT_EQ(why.size(), 3);
+}
+
+// A chosen item's look-up and read: false only for a row that is not there or holds no position of its version;
+// through a table that cannot answer (closed, or without the item's columns) they raise with the reason.
+TEST_P(ExamQuestions, AChosenItemIsNotThereOnlyWhenItsRowIsMissing)
+{
+    auto exam = StoreExam(1);
+    auto mtf = StoreQuestion(qsMultipleTF, 12, 5);
+    Select(*mtf, {0, 2});
+    Place(*exam, *mtf, 3);
+    auto items = TableRows("examitem", "[examno] = :e", {{":e", 1}});
+    ASSERT_FALSE(items->Eof());
+    const int stored = items->FieldByName(QStringLiteral("itemno"))->AsInteger();
+    TExamItem item(items.get());
+    ASSERT_TRUE(item.FindItem(1, 3, stored, -1));
+    ASSERT_TRUE(item.LoadFromFile());
+    EXPECT_EQ(item.ExamQnNo(), 3);
+    EXPECT_EQ(item.ItemNo(), stored);
+    EXPECT_FALSE(item.FindItem(1, 3, stored + 100, -1));
+    EXPECT_FALSE(item.FindItem(1, 4, stored, -1));
+    EXPECT_FALSE(item.FindItem(1, 3, stored, 0)) << "the working copy's row taken for version 0's";
+
+    Sql("UPDATE [dbo].[examitem] SET [version] = 1 WHERE [examno] = 1");
+    auto otherBlock = TableRows("examitem", "[examno] = :e", {{":e", 1}});
+    EXPECT_FALSE(TExamItem(otherBlock.get()).LoadFromFile());
+
+    const auto raisesNaming = [](const char *what, const std::function<void()> &read, const QString &reason) {
+        try {
+            read();
+            ADD_FAILURE() << what << ": no error";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(!e.Message().trimmed().isEmpty() && e.Message().contains(reason))
+                << what << ": " << e.Message().toStdString();
+        }
+    };
+    auto withoutItemNo = TableRows("examitem", "[examno] = :e", {{":e", 1}});
+    withoutItemNo->Close();
+    withoutItemNo->SetCommandText(QStringLiteral("SELECT [rid], [examno], [examqnno] FROM [dbo].[examitem]"));
+    withoutItemNo->Open();
+    raisesNaming(
+        "a read without the item's columns", [&] { TExamItem(withoutItemNo.get()).LoadFromFile(); },
+        QStringLiteral("version"));
+    items->Close();
+    raisesNaming(
+        "a look-up in a closed table", [&] { item.FindItem(1, 3, stored, -1); }, QString());
 }
 
 TEST_P(ExamQuestions, ExtendedMatchingIsPlacedAsOneRowPerChosenItem)
