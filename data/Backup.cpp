@@ -977,7 +977,7 @@ void RunOrThrow(const QSqlDatabase &db, QSqlQuery &q, const QString &sql = QStri
     throw EDatabaseError(why);
 }
 
-// Runs one statement of the restore on its own session, looking twice a second whether the caller cancelled. On a
+// Runs one statement of the restore on its own session, looking ten times a second whether the caller cancelled. On a
 // cancel the statement is cancelled on the server, from a thread of its own so that a server slow to take the
 // request holds nobody; a statement that still does not end within the program's bound on a silent server has its
 // socket shut, so that the wait ends and the server, finding the session gone, undoes the transaction. A server

@@ -63,8 +63,10 @@ using TRestoreProgress = std::function<bool()>;
 // (server: they wait) until the restore has ended, and server sessions open at the start are ended. The work (the
 // client tool's process, the server's statements, small steps of the embedded copy) runs beside the caller's
 // thread, on a connection of its own that the server watch follows as every other: the caller's thread only waits
-// for it between calls of progress. The caller's connection is closed meanwhile (nothing on the caller's thread can
-// then wait for the restore) and open again at the end, unless its server was just found silent. A restore that
+// for it between calls of progress (not while the restore takes hold of the database, nor once its commit is sent).
+// The caller's connection is closed meanwhile (nothing on the caller's thread can then wait for the restore) and
+// open again at the end, unless its server was just found silent; an embedded database that lives in that
+// connection's memory alone is restored on it, on the caller's thread. A restore that
 // stops part-way, cancelled, failed, its session lost or its process killed, leaves the old data whole and the
 // database open to all, and removes its work files. The caller must reopen the connection along the normal path so
 // the schema check runs again. Raises EAbort when progress cancelled it and EDatabaseError on failure, both saying
