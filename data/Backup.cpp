@@ -63,6 +63,11 @@ bool IsSqlite(const QSqlDatabase &db)
     return TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::SQLite;
 }
 
+bool IsServer(const QSqlDatabase &db)
+{
+    return TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::PostgreSQL;
+}
+
 QString InfoFileOf(const QString &backupFile)
 {
     return backupFile + QStringLiteral(".ini");
@@ -186,52 +191,6 @@ void CheckSqliteBackup(const QString &file, TSqliteFile &source)
         throw EDatabaseError(QStringLiteral("The file %1 is not a backup of this program's database").arg(file));
 }
 
-const char *const kRestoreCancelled = "The restore was cancelled; the database is as it was.";
-
-void RestoreSqlite(QSqlDatabase &db, const QString &file, const TRestoreProgress &progress)
-{
-    if (InTransaction(db))
-        throw EDatabaseError(QStringLiteral("The database cannot be restored inside a transaction"));
-    TSqliteFile source;
-    CheckSqliteBackup(file, source);
-    sqlite3 *dest = SqliteHandle(db);
-    sqlite3_backup *backup = sqlite3_backup_init(dest, "main", source.Handle, "main");
-    if (!backup)
-        throw EDatabaseError(
-            QStringLiteral("The database could not be restored: %1").arg(QString::fromUtf8(sqlite3_errmsg(dest))));
-    // Small steps, so the caller can repaint; the destination's write lock is held from the first step to the
-    // end, so no other connection can write in between.
-    int rc = SQLITE_OK;
-    int busyTries = 0;
-    for (;;) {
-        rc = sqlite3_backup_step(backup, 16);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-            if (++busyTries > 100)
-                break;
-            QThread::msleep(100);
-            // Another connection holds the database: the user may give up waiting for it.
-            if (progress && !progress()) {
-                sqlite3_backup_finish(backup);
-                throw EAbort(QString::fromLatin1(kRestoreCancelled));
-            }
-            continue;
-        }
-        if (rc != SQLITE_OK)
-            break;
-        // Finished before its end, the copy rolls back what it wrote: the database is as it was.
-        if (progress && !progress()) {
-            sqlite3_backup_finish(backup);
-            throw EAbort(QString::fromLatin1(kRestoreCancelled));
-        }
-    }
-    sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE)
-        throw EDatabaseError(
-            QStringLiteral("The database could not be restored: %1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
-}
-
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 constexpr milliseconds kTick{100};
@@ -264,6 +223,259 @@ void RunBeside(const std::function<void()> &work, const std::function<bool()> &t
     }
     thread.join();
     done.get();
+}
+
+// A restore's work runs on a thread of its own, with a connection of its own, while the caller's thread is told of
+// it (Run): every tenth of a second once the restore holds the database, and whenever the work asks (Tell). The
+// step that makes the restore (the commit, the last step of the embedded copy) is never taken while the caller is
+// being told, nor is the caller told after it (Quietly), so that a caller that is being told, or is killed then,
+// still has the old data. Once a telling answers false the restore is cancelled and the caller is not told again.
+// A database without a second connection is restored on the caller's thread (RunHere), each telling a call.
+class TRestoreBeside
+{
+public:
+    explicit TRestoreBeside(const TRestoreProgress &progress) : fProgress(progress) {}
+    TRestoreBeside(const TRestoreBeside &) = delete;
+    TRestoreBeside &operator=(const TRestoreBeside &) = delete;
+
+    // The restore holds the database: from now on the caller is told every tenth of a second.
+    void Holding()
+    {
+        std::lock_guard<std::mutex> lock(fMutex);
+        fHolding = true;
+        fWake.notify_all();
+    }
+    bool Cancelled() const { return fCancelled.load(); }
+    // The caller is told now; false when it cancelled the restore, now or before.
+    bool Tell()
+    {
+        if (fHere)
+            return TellHere();
+        std::unique_lock<std::mutex> lock(fMutex);
+        if (fCancelled)
+            return false;
+        const long long asked = ++fAsked;
+        fWake.notify_all();
+        fWake.wait(lock, [&] { return fAnswered >= asked || fCancelled; });
+        return !fCancelled;
+    }
+    // Runs step with no telling under way and none begun meanwhile; step answers whether it made the restore, and
+    // from then on the caller is not told again. False, with step not run, when the restore was cancelled first.
+    bool Quietly(const std::function<bool()> &step)
+    {
+        if (fHere)
+            return !fCancelled && (step(), true);
+        {
+            std::unique_lock<std::mutex> lock(fMutex);
+            fWake.wait(lock, [&] { return !fTelling || fCancelled; });
+            if (fCancelled)
+                return false;
+            fQuiet = true;
+        }
+        // A step that raised ends the restore: the caller is not told again either.
+        if (!step()) {
+            std::lock_guard<std::mutex> lock(fMutex);
+            fQuiet = false;
+            fWake.notify_all();
+        }
+        return true;
+    }
+
+    void RunHere(const std::function<void()> &work)
+    {
+        fHere = true;
+        work();
+    }
+    // Raises what the work raised, or what a telling raised once the work has ended.
+    void Run(const std::function<void()> &work)
+    {
+        std::exception_ptr failed;
+        std::thread thread([&] {
+            try {
+                work();
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            std::lock_guard<std::mutex> lock(fMutex);
+            fDone = true;
+            fWake.notify_all();
+        });
+        std::exception_ptr toldFailed;
+        {
+            std::unique_lock<std::mutex> lock(fMutex);
+            const auto mayTell = [this] { return !fCancelled && !fQuiet; };
+            const auto asked = [this] { return fAsked > fAnswered; };
+            Clock::time_point lastTold = Clock::now();
+            while (!fDone) {
+                if (!mayTell() || (!asked() && !fHolding)) {
+                    fWake.wait(lock, [&] { return fDone || (mayTell() && (asked() || fHolding)); });
+                    continue;
+                }
+                if (!asked() && Clock::now() < lastTold + kTick) {
+                    fWake.wait_until(lock, lastTold + kTick, [&] { return fDone || !mayTell() || asked(); });
+                    continue;
+                }
+                const long long answering = fAsked;
+                fTelling = true;
+                lock.unlock();
+                bool goOn = false;
+                try {
+                    goOn = !fProgress || fProgress();
+                } catch (...) {
+                    toldFailed = std::current_exception();
+                }
+                lock.lock();
+                fTelling = false;
+                lastTold = Clock::now();
+                if (goOn)
+                    fAnswered = answering;
+                else
+                    fCancelled = true;
+                fWake.notify_all();
+            }
+        }
+        thread.join();
+        if (toldFailed)
+            std::rethrow_exception(toldFailed);
+        if (failed)
+            std::rethrow_exception(failed);
+    }
+
+private:
+    bool TellHere()
+    {
+        if (fCancelled)
+            return false;
+        if (fProgress && !fProgress())
+            fCancelled = true;
+        return !fCancelled;
+    }
+
+    const TRestoreProgress &fProgress;
+    std::mutex fMutex;
+    std::condition_variable fWake;
+    std::atomic<bool> fCancelled{false};
+    bool fHere = false;
+    bool fHolding = false;
+    bool fTelling = false;
+    bool fQuiet = false;
+    bool fDone = false;
+    long long fAsked = 0;
+    long long fAnswered = 0;
+};
+
+// Runs work beside the caller with a connection of its own to db's database, opened on the work's thread (a
+// connection belongs to the thread that opened it, and the server watch follows the thread that waits on it).
+// The caller's own connection is closed meanwhile, so that nothing on the caller's thread can wait for the restore
+// (the caller waits for the work, and the work for the caller's tellings), and opened again at the end. A database
+// that only the caller's connection can reach is restored on it.
+void RunRestore(QSqlDatabase &db, TRestoreBeside &beside, const std::function<void(QSqlDatabase &)> &work)
+{
+    if (!CanReadInParallel(db)) {
+        beside.RunHere([&] { work(db); });
+        return;
+    }
+    static std::atomic<int> counter{0};
+    const QString name = QStringLiteral("th_restore_%1").arg(++counter);
+    const QString from = db.connectionName();
+    db.close();
+    const auto reopen = qScopeGuard([&db] {
+        // A server just found silent would hold the caller for the whole connect timeout.
+        if (IsServer(db) && !RecentServerTimeout(ServerKeyOf(db)).isEmpty())
+            return;
+        try {
+            OpenConfigured(db);
+        } catch (const EDatabaseError &) {
+            // The caller reopens along the normal path in any case, and says why it cannot.
+        }
+    });
+    beside.Run([&] {
+        struct TRemove {
+            QString Name;
+            ~TRemove() { QSqlDatabase::removeDatabase(Name); }
+        } remove{name};
+        QSqlDatabase own = QSqlDatabase::cloneDatabase(from, name);
+        OpenConfigured(own);
+        work(own);
+    });
+}
+
+const char *const kRestoreCancelled = "The restore was cancelled; the database is as it was.";
+// Pages of the embedded database copied at each step of its restore.
+constexpr int kPagesPerStep = 16;
+
+void RestoreSqliteOn(QSqlDatabase &db, const QString &file, TRestoreBeside &beside)
+{
+    TSqliteFile source;
+    CheckSqliteBackup(file, source);
+    sqlite3 *dest = SqliteHandle(db);
+    sqlite3_backup *backup = sqlite3_backup_init(dest, "main", source.Handle, "main");
+    if (!backup)
+        throw EDatabaseError(QStringLiteral("The database could not be restored: %1. The database is as it was.")
+                                 .arg(QString::fromUtf8(sqlite3_errmsg(dest))));
+    const auto cancel = [backup] {
+        // Finished before its end, the copy rolls back what it wrote: the database is as it was.
+        sqlite3_backup_finish(backup);
+        throw EAbort(QString::fromLatin1(kRestoreCancelled));
+    };
+    // Small steps, so the caller is told between them; the destination's write lock is held from the first step
+    // to the end, so no other connection can write in between. Until a step has been made the copy's size is not
+    // known, so the first step may be the last.
+    int rc = SQLITE_OK;
+    int busyTries = 0;
+    bool stepped = false;
+    for (;;) {
+        const auto step = [&] {
+            rc = sqlite3_backup_step(backup, kPagesPerStep);
+            return rc == SQLITE_DONE;
+        };
+        if (!stepped || sqlite3_backup_remaining(backup) <= kPagesPerStep) {
+            if (!beside.Quietly(step))
+                cancel();
+        } else {
+            step();
+        }
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            if (++busyTries > 100)
+                break;
+            QThread::msleep(100);
+            // Another connection holds the database: the user may give up waiting for it.
+            if (!beside.Tell())
+                cancel();
+            continue;
+        }
+        if (rc != SQLITE_OK)
+            break;
+        stepped = true;
+        beside.Holding();
+        if (!beside.Tell())
+            cancel();
+    }
+    sqlite3_backup_finish(backup);
+    if ((rc & 0xff) == SQLITE_FULL)
+        throw EDatabaseError(QStringLiteral("The database could not be restored: the disk that holds the database "
+                                            "file %1 is full. Please make room on it and restore again. The "
+                                            "database is as it was.")
+                                 .arg(QDir::toNativeSeparators(db.databaseName())));
+    if (rc != SQLITE_DONE)
+        throw EDatabaseError(QStringLiteral("The database could not be restored: %1. The database is as it was.")
+                                 .arg(QString::fromUtf8(sqlite3_errstr(rc))));
+}
+
+void RestoreSqlite(QSqlDatabase &db, const QString &file, const TRestoreProgress &progress)
+{
+    if (InTransaction(db))
+        throw EDatabaseError(QStringLiteral("The database cannot be restored inside a transaction"));
+    TRestoreBeside beside(progress);
+    RunRestore(db, beside, [&](QSqlDatabase &own) {
+        // Another connection's hold is waited for between the steps, where the caller is told meanwhile, not
+        // inside one (the caller's own connection, when the restore runs on it, keeps its settings).
+        if (&own != &db)
+            sqlite3_busy_timeout(SqliteHandle(own), 0);
+        RestoreSqliteOn(own, file, beside);
+    });
 }
 
 // The disk that was to hold the backup is full.
@@ -746,38 +958,45 @@ QString PostgresRestoreScript(const QSqlDatabase &db, const QString &file, const
     return lines.join(QLatin1Char('\n'));
 }
 
-// The script changes session settings (the search path among them); a connection the restore lost has none.
-void ResetSession(QSqlDatabase &db)
+// The restore's session has gone: the server has ended it, or the server watch gave it up as silent.
+TH_DECLARE_EXCEPTION(ESessionLost, EDatabaseError)
+
+bool SessionLost(const QSqlDatabase &db)
 {
-    QSqlQuery reset(db);
-    reset.exec(QStringLiteral("RESET ALL"));
+    auto *conn = static_cast<PGconn *>(NativeHandle(db, "pg_conn*"));
+    return !conn || PQstatus(conn) == CONNECTION_BAD;
 }
 
-void RunOrThrow(QSqlQuery &q, const QString &sql)
+void RunOrThrow(const QSqlDatabase &db, QSqlQuery &q, const QString &sql = QString())
 {
-    if (!q.exec(sql))
-        throw EDatabaseError(q.lastError().text());
+    if (sql.isEmpty() ? q.exec() : q.exec(sql))
+        return;
+    const QString why = q.lastError().text();
+    if (SessionLost(db))
+        throw ESessionLost(why);
+    throw EDatabaseError(why);
 }
 
-// Runs one statement of the restore on the connection's own session without holding the caller's thread for more
-// than a tenth of a second at a time: tick is told in between. Once tick answers false (cancelled is then set),
-// the statement is cancelled on the server, from a thread of its own so that a server slow to take the request
-// holds nobody; a statement that still does not end within the program's bound on a silent server has its
-// socket shut, so that the wait ends and the server, finding the session gone, undoes the transaction. Raises
-// EDatabaseError with the server's text when the statement fails.
-void ExecTicking(const QSqlDatabase &db, const QString &sql, const std::function<bool()> &tick, bool &cancelled)
+// Runs one statement of the restore on its own session, looking ten times a second whether the caller cancelled. On a
+// cancel the statement is cancelled on the server, from a thread of its own so that a server slow to take the
+// request holds nobody; a statement that still does not end within the program's bound on a silent server has its
+// socket shut, so that the wait ends and the server, finding the session gone, undoes the transaction. A server
+// that falls silent meanwhile is found by the server watch, which follows this thread's wait as every other
+// connection's. Raises EDatabaseError with the server's text when the statement fails, ESessionLost when the
+// session went.
+void ExecTicking(const QSqlDatabase &db, const QString &sql, const TRestoreBeside &beside, bool &cancelled)
 {
     auto *conn = static_cast<PGconn *>(NativeHandle(db, "pg_conn*"));
     if (!conn)
         throw EDatabaseError(QStringLiteral("The database connection is not open"));
     NoteExecutedStatement(sql);
     if (!PQsendQuery(conn, sql.toUtf8().constData()))
-        throw EDatabaseError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+        throw ESessionLost(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
     Clock::time_point cancelledAt{};
     // A cancel request that reaches the server after the statement ended would cancel whatever this session runs
-    // next (the rollback, or the caller's next read). The server drops a cancel that comes while the session waits
-    // for its next statement, so nothing more is sent until the request has been handed over, or the program's
-    // bound for a silent server has passed (the session is then shut anyway).
+    // next (the rollback). The server drops a cancel that comes while the session waits for its next statement,
+    // so nothing more is sent until the request has been handed over, or the program's bound for a silent server
+    // has passed (the session is then shut anyway).
     std::shared_future<void> cancelHandedOver;
     const auto waitForCancel = qScopeGuard([&cancelHandedOver] {
         if (cancelHandedOver.valid()) {
@@ -792,7 +1011,7 @@ void ExecTicking(const QSqlDatabase &db, const QString &sql, const std::function
             ::poll(&p, 1, int(kTick.count()));
             if (!PQconsumeInput(conn))
                 break;
-            if (!cancelled && tick && !tick()) {
+            if (!cancelled && beside.Cancelled()) {
                 cancelled = true;
                 cancelledAt = Clock::now();
                 if (PGcancel *cancel = PQgetCancel(conn)) {
@@ -821,10 +1040,80 @@ void ExecTicking(const QSqlDatabase &db, const QString &sql, const std::function
         if (PQstatus(conn) == CONNECTION_BAD)
             break;
     }
-    if (failure.isEmpty() && PQstatus(conn) == CONNECTION_BAD)
-        failure = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    if (PQstatus(conn) == CONNECTION_BAD)
+        throw ESessionLost(failure.isEmpty() ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : failure);
     if (!failure.isEmpty())
         throw EDatabaseError(failure);
+}
+
+// The restore on its own session. The database is never closed to newcomers: a closed database stays closed when
+// the process that closed it dies, and then nobody, this program included, can connect until an owner opens it by
+// hand. Instead the restore is one transaction that holds every table for itself from its start: the sessions open
+// now are ended, those opened meanwhile wait for its end, and a restore stopped half-way, cancelled, its session
+// lost or even its process killed, is rolled back by the server and leaves the database as it was. Only the commit
+// is not cancelled: once it is sent, the restore is whole or not there at all, and the server is asked which when
+// its answer is lost.
+void RestorePostgresOn(QSqlDatabase &db, const QStringList &statements, TRestoreBeside &beside)
+{
+    bool cancelled = false;
+    try {
+        // The caller is told from when the restore holds the tables, so that what it is told happens meanwhile
+        // cannot reach them; the steps before are short.
+        QSqlQuery q(db);
+        RunOrThrow(db, q,
+                   QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                  "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+        TTransaction transaction(db);
+        RunOrThrow(db, q, QStringLiteral("SET LOCAL statement_timeout = 0"));
+        RunOrThrow(db, q,
+                   QStringLiteral("SELECT string_agg(format('%I.%I', schemaname, tablename), ', ') "
+                                  "FROM pg_tables WHERE schemaname = current_schema()"));
+        const QString tables = q.next() ? q.value(0).toString() : QString();
+        q.finish();
+        if (!tables.isEmpty())
+            RunOrThrow(db, q, QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(tables));
+        beside.Holding();
+        int n = 0;
+        for (const QString &statement : statements) {
+            if (beside.Cancelled())
+                cancelled = true;
+            if (cancelled)
+                break;
+            ExecTicking(db, statement, beside, cancelled);
+            if (!cancelled && ++n % 50 == 0 && !beside.Tell())
+                cancelled = true;
+        }
+        if (!cancelled && !beside.Tell())
+            cancelled = true;
+        if (!cancelled && !beside.Quietly([&transaction] {
+                transaction.Commit();
+                return true;
+            }))
+            cancelled = true;
+        if (cancelled)
+            throw EAbort(QString::fromLatin1(kRestoreCancelled));
+    } catch (const EAbort &) {
+        throw;
+    } catch (const EOutcomeUnknown &e) {
+        throw EDatabaseError(QStringLiteral("The server's answer to the end of the restore was lost, so the database "
+                                            "holds either its old data or the whole backup, never part of it: %1")
+                                 .arg(e.Message()));
+    } catch (const EDatabaseError &e) {
+        // A cancel that reached a running statement ends it with an error of its own, or its session when the
+        // server did not take it: it is still a cancel.
+        if (cancelled)
+            throw EAbort(QString::fromLatin1(kRestoreCancelled));
+        if (dynamic_cast<const ESessionLost *>(&e)) {
+            // The server watch said why it gave the session up; otherwise the client library's own words.
+            const QString silent = RecentServerTimeout(ServerKeyOf(db));
+            throw EDatabaseError(QStringLiteral("The database could not be restored: the connection to the database "
+                                                "was lost (%1). The database is as it was: the server undoes an "
+                                                "unfinished restore when its session has gone.")
+                                     .arg(silent.isEmpty() ? e.Message() : silent));
+        }
+        throw EDatabaseError(
+            QStringLiteral("The database could not be restored: %1. The database is as it was.").arg(e.Message()));
+    }
 }
 
 void RestorePostgres(QSqlDatabase &db, const QString &file, const TRestoreProgress &progress)
@@ -839,68 +1128,8 @@ void RestorePostgres(QSqlDatabase &db, const QString &file, const TRestoreProgre
         throw EAbort(QString::fromLatin1(kRestoreCancelled));
     }
     const QStringList statements = TSqlDialect::ForDatabase(db).SplitStatements(script);
-    bool cancelled = false;
-    QElapsedTimer sinceTick;
-    sinceTick.start();
-    const auto tick = [&] {
-        sinceTick.restart();
-        return !progress || progress();
-    };
-    QString failure;
-    // The database is never closed to newcomers: a closed database stays closed when the process that closed it
-    // dies, and then nobody, this program included, can connect until an owner opens it by hand. Instead the
-    // restore is one transaction that holds every table for itself from its start: the sessions open now are
-    // ended, those opened meanwhile wait for its end, and a restore stopped half-way, cancelled or even by a killed
-    // process, is rolled back by the server and leaves the database as it was. Only the commit is not cancelled:
-    // once it is sent, the restore is whole or not there at all, and the server is asked which when its answer
-    // is lost.
-    try {
-        // Progress is told from when the restore holds the tables, so that what it is told happens meanwhile
-        // cannot reach them; the steps before are short.
-        QSqlQuery q(db);
-        RunOrThrow(q, QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                                     "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
-        TTransaction transaction(db);
-        RunOrThrow(q, QStringLiteral("SET LOCAL statement_timeout = 0"));
-        RunOrThrow(q, QStringLiteral("SELECT string_agg(format('%I.%I', schemaname, tablename), ', ') "
-                                     "FROM pg_tables WHERE schemaname = current_schema()"));
-        const QString tables = q.next() ? q.value(0).toString() : QString();
-        q.finish();
-        if (!tables.isEmpty())
-            RunOrThrow(q, QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(tables));
-        int n = 0;
-        for (const QString &statement : statements) {
-            if (cancelled)
-                break;
-            ExecTicking(db, statement, tick, cancelled);
-            if (!cancelled && (++n % 50 == 0 || sinceTick.elapsed() >= kTick.count()) && !tick())
-                cancelled = true;
-        }
-        if (!cancelled && !tick())
-            cancelled = true;
-        if (cancelled)
-            throw EAbort(QString::fromLatin1(kRestoreCancelled));
-        transaction.Commit();
-    } catch (const EAbort &) {
-        ResetSession(db);
-        throw;
-    } catch (const EOutcomeUnknown &e) {
-        ResetSession(db);
-        throw EDatabaseError(QStringLiteral("The server's answer to the end of the restore was lost, so the database "
-                                            "holds either its old data or the whole backup, never part of it: %1")
-                                 .arg(e.Message()));
-    } catch (const EDatabaseError &e) {
-        // A cancel that reached a running statement ends it with an error of its own: it is still a cancel.
-        if (cancelled) {
-            ResetSession(db);
-            throw EAbort(QString::fromLatin1(kRestoreCancelled));
-        }
-        failure = e.Message();
-    }
-    ResetSession(db);
-    if (!failure.isEmpty())
-        throw EDatabaseError(
-            QStringLiteral("The database could not be restored: %1. The database is as it was.").arg(failure));
+    TRestoreBeside beside(progress);
+    RunRestore(db, beside, [&](QSqlDatabase &own) { RestorePostgresOn(own, statements, beside); });
 }
 
 QString ServerNameOf(const QSqlDatabase &db)

@@ -56,18 +56,23 @@ QList<TBackupInfo> ListBackups(const QString &folder, const QSqlDatabase &of);
 
 // Called on the caller's thread while the restore holds the database (tests look at other connections then), about
 // ten times a second while it runs, and at least every fifty of its statements; answering false cancels the
-// restore.
+// restore. The restore is never made while a call is under way, and no call follows it.
 using TRestoreProgress = std::function<bool()>;
 // Replaces the content of the connection's database by the backup. The backup is checked first (it must be a
 // complete backup of this program's schema); other sessions cannot write (embedded) or reach the tables
-// (server: they wait) until the restore has ended, and server sessions open at the start are ended. The caller's
-// thread waits for the work (the client tool's process, the server's statements, small steps of the embedded
-// copy) no more than a tenth of a second at a time, telling progress in between. A restore that stops part-way,
-// cancelled, failed or its process killed, leaves the old data whole and the database open to all, and removes
-// its work files. The connection stays open, but the caller must reopen it along the normal path so the schema
-// check runs again. Raises EAbort when progress cancelled it and EDatabaseError on failure, both saying that the
-// database is as it was; when the server's answer to its commit was lost and its outcome cannot be learnt, the
-// message says the database holds either the old data or the whole backup.
+// (server: they wait) until the restore has ended, and server sessions open at the start are ended. The work (the
+// client tool's process, the server's statements, small steps of the embedded copy) runs beside the caller's
+// thread, on a connection of its own that the server watch follows as every other: the caller's thread only waits
+// for it between calls of progress (not while the restore takes hold of the database, nor once its commit is sent).
+// The caller's connection is closed meanwhile (nothing on the caller's thread can then wait for the restore) and
+// open again at the end, unless its server was just found silent; an embedded database that lives in that
+// connection's memory alone is restored on it, on the caller's thread. A restore that
+// stops part-way, cancelled, failed, its session lost or its process killed, leaves the old data whole and the
+// database open to all, and removes its work files. The caller must reopen the connection along the normal path so
+// the schema check runs again. Raises EAbort when progress cancelled it and EDatabaseError on failure, both saying
+// that the database is as it was (a lost session says that the connection to the database was lost); when the
+// server's answer to its commit was lost and its outcome cannot be learnt, the message says the database holds
+// either the old data or the whole backup.
 void RestoreDatabase(QSqlDatabase &db, const QString &backupFile, const TRestoreProgress &progress = {});
 // The other sessions a restore would end or keep out: on the server every other client session of the database,
 // whoever opened it; embedded, the connected users other than those named in own.

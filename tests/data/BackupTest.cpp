@@ -1,9 +1,12 @@
 #include "data/Backup.h"
 #include "data/DbConnection.h"
+#include "data/ServerWatch.h"
 #include "data/SqlUtils.h"
 #include "data/dmTHADOData.h"
 #include "tests/common/TestSupport.h"
 #include "tests/dbsupport/DbTestEnv.h"
+#include "tests/dbsupport/FullDisk.h"
+#include "tests/dbsupport/ServerProxy.h"
 #include "util/Exceptions.h"
 #include "util/OvPaths.h"
 
@@ -13,11 +16,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QUuid>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <unistd.h>
 
@@ -466,7 +472,152 @@ TEST_P(BackupRestoreTest, ABackupOntoAFullDiskSaysTheDiskIsFull)
     EXPECT_EQ(lines[1], "left: ") << "the full disk keeps no part of the backup";
 }
 
+// Restores the embedded database named by the arguments, on its full disk, from the backup given, and writes what
+// the restore said and what the database then holds and is.
+TH_TEST_CHILD(RestoreOntoFullDisk)
+{
+    try {
+        AttachChildDatabase(arguments);
+        if (!FillDiskOf(arguments.value(1)))
+            return 98;
+        QSqlDatabase &db = dmTHADOData->dbADOMain;
+        try {
+            RestoreDatabase(db, arguments.value(2));
+            std::printf("restored\n");
+        } catch (const std::exception &e) {
+            std::printf("failed: %s\n", e.what());
+        }
+        WriteDatabaseState(db, Snapshot(db).join(QStringLiteral(" / ")));
+    } catch (const std::exception &e) {
+        std::printf("helper: %s\n", e.what());
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+// The embedded database's own disk (the server's disk is the server's).
+class EmbeddedRestoreTest : public BackupRestoreTest
+{
+};
+
+// A restore that needs more room than the embedded database's disk has left says that the disk is full and that
+// the database is as it was, and it is: whole, sound, and with no work file of the restore beside it.
+TEST_P(EmbeddedRestoreTest, ARestoreOntoAFullDiskSaysSoAndLeavesTheDatabaseAsItWas)
+{
+    for (int n = 100; n < 120; ++n)
+        Sql("INSERT INTO [dbo].[sca] ([bank], [qnnumber], [version], [language], [text]) VALUES (?, ?, -1, 0, ?)",
+            {"ANAT", n, QByteArray(100 * 1024, char('a' + n % 26))});
+    const TBackupInfo big = BackupDatabase(Db(), fFolder, "big.bak", QString());
+    Sql("DELETE FROM [dbo].[sca] WHERE [qnnumber] >= 100");
+    const QStringList current = Snapshot(Db());
+    const TBackupInfo small = BackupDatabase(Db(), fFolder, "small.bak", QString());
+    ASSERT_GT(big.BackupSize, small.BackupSize + 1024 * 1024);
+
+    const TFullDiskRun run = RunOnFullDisk("RestoreOntoFullDisk", small.FileName, TempPath("full"), {big.FileName});
+    if (run.ExitCode == 97)
+        GTEST_SKIP() << "no file system of the test's own can be mounted here";
+    ASSERT_EQ(run.ExitCode, 0);
+    ASSERT_EQ(run.Lines.size(), 4) << run.Lines.join(" | ").toStdString();
+    EXPECT_TRUE(run.Lines[0].startsWith("failed: ")) << run.Lines[0].toStdString();
+    EXPECT_TRUE(run.Lines[0].contains("is full")) << run.Lines[0].toStdString();
+    EXPECT_TRUE(run.Lines[0].contains("The database is as it was")) << run.Lines[0].toStdString();
+    EXPECT_EQ(run.Lines[1], "rows: " + current.join(" / "));
+    EXPECT_EQ(run.Lines[2], "sound: ok");
+    EXPECT_EQ(run.Lines[3], "left: full.db");
+}
+
 TH_INSTANTIATE_DB_TEST(BackupRestoreTest);
+INSTANTIATE_TEST_SUITE_P(EmbeddedRestoreTest, EmbeddedRestoreTest, ::testing::Values(TestBackend::SQLite),
+                         TestBackendName);
+
+// The cases of a server: its silence needs a proxy in front of it.
+class ServerRestoreTest : public BackupRestoreTest
+{
+};
+
+// The server falls silent while the restore holds the database, or the restore's own connection stops carrying
+// anything while the server still takes new ones: either way the restore is given up within the program's bound on
+// a silent server, however busy the caller's thread is between tellings, the caller told throughout and its timers
+// firing, with a message that names the lost connection; a newcomer then finds the old data whole.
+TEST_P(ServerRestoreTest, ARestoreWhoseServerFallsSilentIsGivenUpWithinTheBoundWhileTheCallerGoesOn)
+{
+    using Clock = std::chrono::steady_clock;
+    const TBackupInfo info = BackupDatabase(Db(), fFolder, "silent.bak", QString());
+    Sql("UPDATE [dbo].[banks] SET [name] = 'Renamed' WHERE [filename] = 'ANAT'");
+    const QStringList current = Snapshot(Db());
+    const TServerWaitLimits before = ServerWaitLimits();
+    const auto putBack = qScopeGuard([&before] { SetServerWaitLimits(before); });
+    SetServerWaitLimits({std::chrono::milliseconds(1000), std::chrono::milliseconds(1000),
+                         std::chrono::milliseconds(10000), before.Outcome});
+    // The reason said for a connection that stops carrying depends on how soon the watch's own look is answered.
+    const struct {
+        TServerProxy::TMode Mode;
+        const char *Name;
+        const char *Reason;
+    } cases[] = {{TServerProxy::TMode::Silent, "silent server", "did not answer in time"},
+                 {TServerProxy::TMode::StallOpen, "stalled connection", ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TServerProxy proxy(Db().hostName(), Db().port());
+        ASSERT_GT(proxy.Port(), 0);
+        const QString name = QStringLiteral("th_restore_through_proxy");
+        const auto remove = qScopeGuard([&name] { CloseAndRemoveConnection(name); });
+        QSqlDatabase proxied = QSqlDatabase::cloneDatabase(Db(), name);
+        proxied.setHostName(QStringLiteral("127.0.0.1"));
+        proxied.setPort(proxy.Port());
+        ASSERT_NO_THROW(OpenConfigured(proxied));
+
+        int fired = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++fired; });
+        timer.start(50);
+        int firedAtSilence = -1;
+        qint64 longestGap = 0;
+        QElapsedTimer sinceCall;
+        Clock::time_point silentAt{};
+        QString why;
+        try {
+            RestoreDatabase(proxied, info.FileName, [&] {
+                if (silentAt == Clock::time_point{}) {
+                    proxy.SetMode(c.Mode);
+                    silentAt = Clock::now();
+                    firedAtSilence = fired;
+                    sinceCall.start();
+                }
+                longestGap = std::max(longestGap, sinceCall.restart());
+                QCoreApplication::processEvents();
+                // As a window does at each telling, it paints for a while.
+                QElapsedTimer painting;
+                painting.start();
+                while (painting.elapsed() < 50) {
+                }
+                // Never past the proxy's own end of its held connections.
+                return Clock::now() - silentAt < std::chrono::seconds(25);
+            });
+            ADD_FAILURE() << "the restore went through a silent server";
+        } catch (const EAbort &e) {
+            ADD_FAILURE() << "the restore waited until it was cancelled: " << e.what();
+        } catch (const EDatabaseError &e) {
+            why = e.Message();
+        }
+        const auto took = Clock::now() - silentAt;
+        ASSERT_NE(silentAt, Clock::time_point{}) << "the caller was never told: " << why.toStdString();
+        EXPECT_LT(took, std::chrono::seconds(8));
+        EXPECT_TRUE(why.contains("the connection to the database was lost")) << why.toStdString();
+        EXPECT_TRUE(why.contains(c.Reason)) << why.toStdString();
+        EXPECT_TRUE(why.contains("The database is as it was")) << why.toStdString();
+        EXPECT_LT(longestGap, 1000) << "the caller's thread was held";
+        EXPECT_GT(fired - firedAtSilence, 10) << "the caller's timers stood still";
+
+        // Carrying again, the server learns that the restore's session has gone and undoes its work.
+        proxy.SetMode(TServerProxy::TMode::Carrying);
+        QSqlDatabase newcomer = OpenSecondConnection();
+        EXPECT_EQ(Snapshot(newcomer), current);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ServerRestoreTest, ServerRestoreTest, ::testing::Values(TestBackend::PostgreSQL),
+                         TestBackendName);
 
 TEST(BackupNamesTest, NameOfABackupCarriesDatabaseDateAndTime)
 {

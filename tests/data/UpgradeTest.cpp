@@ -1,12 +1,17 @@
 // The schema check and upgrade on connect: installation, numbered scripts, refusals and the copies of the
 // older per-bank and per-exam layout.
+#include "data/Backup.h"
 #include "data/SchemaScripts.h"
 #include "data/SchemaUpgrade.h"
 #include "data/SqlUtils.h"
+#include "data/dmTHADOData.h"
 #include "tests/common/FakeServices.h"
+#include "tests/common/TestSupport.h"
 #include "tests/data/SchemaDescription.h"
 #include "tests/data/SchemaWorkload.h"
 #include "tests/dbsupport/DbTestEnv.h"
+#include "tests/dbsupport/FullDisk.h"
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -422,6 +427,75 @@ TEST_P(UpgradeExisting, OldPerExamTablesBecomeRowsOfTheSharedTables)
     EXPECT_FALSE(TableExists(Db(), "12examqn"));
 }
 
+// The settings rows of an embedded database, one text per row, and the steps recorded.
+QString SettingsAndSteps(QSqlDatabase &db)
+{
+    QStringList rows;
+    QSqlQuery q = ExecSql(db, "SELECT [configsection], [configkey], [configvalue] FROM [userconfig] ORDER BY [rid]");
+    while (q.next())
+        rows << q.value(0).toString() + "|" + q.value(1).toString() + "|" + q.value(2).toString();
+    QSqlQuery v = ExecSql(db, "SELECT MAX([version]) FROM [version] WHERE [module] = 'DB' AND [version] > 2");
+    return rows.join(" / ") + " at " + (v.next() ? v.value(0).toString() : "?");
+}
+
+// Opens the embedded database named by the arguments, fills its disk, runs the unattended upgrade and writes what it
+// said and what the database then holds and is.
+TH_TEST_CHILD(UpgradeOnFullDisk)
+{
+    try {
+        AttachChildDatabase(arguments);
+        if (!FillDiskOf(arguments.value(1)))
+            return 98;
+        QSqlDatabase &db = dmTHADOData->dbADOMain;
+        bool isNew = false;
+        try {
+            std::printf(CheckAndUpgradeDatabase(db, 0, "Major text", "", isNew) ? "upgraded\n" : "refused\n");
+        } catch (const std::exception &e) {
+            // The message quotes the script, over several lines.
+            std::printf("failed: %s\n", qPrintable(QString::fromUtf8(e.what()).replace('\n', ' ')));
+        }
+        WriteDatabaseState(db, SettingsAndSteps(db));
+    } catch (const std::exception &e) {
+        std::printf("helper: %s\n", e.what());
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+// The embedded database's own disk (the server's disk is the server's).
+class UpgradeEmbedded : public UpgradeExisting
+{
+};
+
+// The step that gives the settings rows their change counter, run on a stored database whose disk is full: the
+// upgrade says the disk is full, and the database keeps its rows and its last step, whole, with no work file left.
+TEST_P(UpgradeEmbedded, TheSettingsStepOnAFullDiskSaysSoAndKeepsTheDatabaseAsItWas)
+{
+    StopAt(49);
+    for (const char *column : {"rowversion", "rowchangedby", "rowchanged"})
+        Exec(QStringLiteral("ALTER TABLE [userconfig] DROP COLUMN [%1]").arg(column));
+    // Unattended, as the program's start leaves it.
+    Exec("INSERT INTO [version] ([module], [version]) VALUES ('DB', 2)");
+    Exec("INSERT INTO [userconfig] ([configroot], [configsection], [configkey], [configvalue]) VALUES "
+         "('Exam', 'Template Finals', 'Title', 'Final examination')");
+    const QString before = SettingsAndSteps(Db());
+    ASSERT_TRUE(before.endsWith(" at 49")) << before.toStdString();
+    const TBackupInfo copy = BackupDatabase(Db(), TempPath("stopped"), "stopped.db", QString());
+
+    const TFullDiskRun run = RunOnFullDisk("UpgradeOnFullDisk", copy.FileName, TempPath("full"));
+    if (run.ExitCode == 97)
+        GTEST_SKIP() << "no file system of the test's own can be mounted here";
+    ASSERT_EQ(run.ExitCode, 0);
+    ASSERT_EQ(run.Lines.size(), 4) << run.Lines.join(" | ").toStdString();
+    EXPECT_TRUE(run.Lines[0].startsWith("failed: ")) << run.Lines[0].toStdString();
+    EXPECT_TRUE(run.Lines[0].contains("DB0050")) << run.Lines[0].toStdString();
+    EXPECT_TRUE(run.Lines[0].contains("disk is full")) << run.Lines[0].toStdString();
+    EXPECT_EQ(run.Lines[1], "rows: " + before);
+    EXPECT_EQ(run.Lines[2], "sound: ok");
+    EXPECT_EQ(run.Lines[3], "left: full.db");
+}
+
 TH_INSTANTIATE_DB_TEST(UpgradeExisting);
+INSTANTIATE_TEST_SUITE_P(UpgradeEmbedded, UpgradeEmbedded, ::testing::Values(TestBackend::SQLite), TestBackendName);
 
 } // namespace

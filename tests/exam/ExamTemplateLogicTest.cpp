@@ -2,12 +2,19 @@
 // rules, selection runs over a seeded bank (fixed seed, weights, related and linked questions, a bank that cannot
 // fill its groups) and the settings and grid rows in userconfig, also under a decimal-comma locale.
 #include "exam/ExamTemplateLogic.h"
+#include "data/Backup.h"
+#include "data/DbConnection.h"
+#include "data/Defaults.h"
+#include "data/SqlUtils.h"
 #include "exam/ExamTemplateStore.h"
 #include "model/ScriptedPrompts.h"
 #include "tests/common/TestSupport.h"
+#include "tests/dbsupport/FullDisk.h"
 #include "tests/exam/ExamTemplateTestSupport.h"
 
 #include <QProcess>
+#include <QSqlQuery>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace
@@ -554,3 +561,85 @@ TEST(ExamTemplateLocale, GridRowsUseAPointUnderACommaLocale)
     const QString out = QString::fromUtf8(child->readAllStandardOutput()).trimmed();
     EXPECT_EQ(out, QStringLiteral("12.50,0;Cardiology|12.50|37.50|1|0.25|0.25|0.75|,"));
 }
+
+namespace
+{
+
+// The template's settings rows, one text per row.
+QString TemplateRows(const QSqlDatabase &db)
+{
+    QStringList rows;
+    QSqlQuery q = ExecSql(db, "SELECT [configkey], [configvalue], [rowversion] FROM [userconfig] WHERE [configroot] = "
+                              "'CARD' AND [configsection] = 'Template_Finals' ORDER BY [configkey]");
+    while (q.next())
+        rows << q.value(0).toString() + "=" + q.value(1).toString() + "@" + q.value(2).toString();
+    return rows.join(" / ");
+}
+
+} // namespace
+
+// Saves the template "Finals" of bank CARD, changed, into the embedded database named by the arguments once its disk
+// is full, and writes what the save said and what the database then holds and is.
+TH_TEST_CHILD(TemplateSaveOnFullDisk)
+{
+    try {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", Defaults->ConnectionName());
+        db.setDatabaseName(arguments.value(1));
+        OpenConfigured(db);
+        if (!FillDiskOf(arguments.value(1)))
+            return 98;
+        TExamTemplateStore store("CARD", "Administrator");
+        qint64 version = -1;
+        TTemplateSettings s = store.LoadSettings("Finals", &version);
+        s.Keyword = "changed";
+        s.NewQuestions = 9;
+        try {
+            store.SaveSettings("Finals", s, version);
+            std::printf("saved\n");
+        } catch (const std::exception &e) {
+            std::printf("failed: %s\n", qPrintable(QString::fromUtf8(e.what()).replace('\n', ' ')));
+        }
+        WriteDatabaseState(db, TemplateRows(db));
+    } catch (const std::exception &e) {
+        std::printf("helper: %s\n", e.what());
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+namespace
+{
+
+// The embedded database's own disk (the server's disk is the server's).
+class ExamTemplateEmbedded : public ExamTemplateLogicTest
+{
+};
+
+// A template saved while the embedded database's disk is full says so, and the stored template keeps its rows.
+TEST_P(ExamTemplateEmbedded, ASaveOnAFullDiskSaysSoAndKeepsTheStoredTemplate)
+{
+    TExamTemplateStore store("CARD", "Administrator");
+    TTemplateSettings s;
+    s.Keyword = "ecg";
+    s.NewQuestions = 3;
+    store.SaveSettings("Finals", s);
+    const QString before = TemplateRows(Db());
+    ASSERT_TRUE(before.contains("Keyword=ecg")) << before.toStdString();
+    const TBackupInfo copy = BackupDatabase(Db(), TempPath("stored"), "stored.db", QString());
+
+    const TFullDiskRun run = RunOnFullDisk("TemplateSaveOnFullDisk", copy.FileName, TempPath("full"));
+    if (run.ExitCode == 97)
+        GTEST_SKIP() << "no file system of the test's own can be mounted here";
+    ASSERT_EQ(run.ExitCode, 0);
+    ASSERT_EQ(run.Lines.size(), 4) << run.Lines.join(" | ").toStdString();
+    EXPECT_TRUE(run.Lines[0].startsWith("failed: ")) << run.Lines[0].toStdString();
+    EXPECT_TRUE(run.Lines[0].contains("disk is full")) << run.Lines[0].toStdString();
+    EXPECT_EQ(run.Lines[1], "rows: " + before);
+    EXPECT_EQ(run.Lines[2], "sound: ok");
+    EXPECT_EQ(run.Lines[3], "left: full.db");
+}
+
+INSTANTIATE_TEST_SUITE_P(ExamTemplateEmbedded, ExamTemplateEmbedded, ::testing::Values(TestBackend::SQLite),
+                         TestBackendName);
+
+} // namespace

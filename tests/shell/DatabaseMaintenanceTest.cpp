@@ -2,6 +2,7 @@
 #include "data/Backup.h"
 #include "data/DbConnection.h"
 #include "data/Defaults.h"
+#include "data/ServerWatch.h"
 #include "data/SqlUtils.h"
 #include "data/UdlFile.h"
 #include "data/User.h"
@@ -12,6 +13,7 @@
 #include "tests/common/FakeServices.h"
 #include "tests/common/TestSupport.h"
 #include "tests/dbsupport/DbTestEnv.h"
+#include "tests/dbsupport/ServerProxy.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,11 +21,14 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <chrono>
 
 namespace
 {
@@ -70,6 +75,17 @@ protected:
     }
     QCheckBox *Box(QWidget &dlg, const char *name) { return dlg.findChild<QCheckBox *>(QString::fromLatin1(name)); }
     void ClickOK(QWidget &dlg) { QTest::mouseClick(dlg.findChild<QPushButton *>("btnOK"), Qt::LeftButton); }
+    // A restore's dialogs: the backup chosen by its name, the warning of other sessions answered Yes, the outcome OK.
+    static void ScriptRestoreOf(TScriptedDialogService &script, const QString &backup)
+    {
+        script
+            .DriveDialog([backup](QDialog &select) {
+                select.findChild<QLineEdit *>("edSelectedBackup")->setText(backup);
+                QTest::mouseClick(select.findChild<QPushButton *>("btnOK"), Qt::LeftButton);
+            })
+            .AnswerMessage(mrYes)
+            .AnswerMessage(mrOK);
+    }
     QStringList AuditLines()
     {
         QStringList lines;
@@ -204,13 +220,7 @@ TEST_P(MaintenanceDialogTest, BackupThenRestoreGivesTheDataBackAfterWarningOfOth
         ExecSql(other, "INSERT INTO [dbo].[login] ([username], [computername]) VALUES ('clerk', 'desk7')");
 
     TScriptedDialogService script;
-    script
-        .DriveDialog([](QDialog &select) {
-            select.findChild<QLineEdit *>("edSelectedBackup")->setText("Cserverfirst.bak");
-            QTest::mouseClick(select.findChild<QPushButton *>("btnOK"), Qt::LeftButton);
-        })
-        .AnswerMessage(mrYes)
-        .AnswerMessage(mrOK);
+    ScriptRestoreOf(script, "Cserverfirst.bak");
     auto dlg = NewDialog(&fAdmin);
     Box(*dlg, "chkRestore")->setChecked(true);
     const int checksBefore = fSchemaChecks;
@@ -487,5 +497,86 @@ TEST_P(MaintenanceDialogTest, PurgeProblemsAreShownAndJobsReported)
 }
 
 TH_INSTANTIATE_DB_TEST(MaintenanceDialogTest);
+
+// The server's case: its silence needs a proxy in front of it.
+class MaintenanceServerTest : public MaintenanceDialogTest
+{
+};
+
+// The server falls silent while the restore holds the database: the window stays up and answers, the restore is
+// given up within the program's bound on a silent server, the user is told that the connection to the database was
+// lost and that the database is as it was, and a newcomer then finds it so.
+TEST_P(MaintenanceServerTest, ARestoreWhoseServerFallsSilentEndsWithinTheBoundWhileTheWindowAnswers)
+{
+    using Clock = std::chrono::steady_clock;
+    BackupDatabase(Db(), fFolder, "before.bak", QString());
+    Sql("UPDATE [dbo].[banks] SET [name] = 'Changed' WHERE [filename] = 'ANAT'");
+    const TServerWaitLimits limits = ServerWaitLimits();
+    const auto putBack = qScopeGuard([&limits] { SetServerWaitLimits(limits); });
+    SetServerWaitLimits({std::chrono::milliseconds(1000), std::chrono::milliseconds(1000),
+                         std::chrono::milliseconds(10000), limits.Outcome});
+    // The program's own connection goes through the proxy; the test looks at the server past it.
+    TServerProxy proxy(Db().hostName(), Db().port());
+    ASSERT_GT(proxy.Port(), 0);
+    QSqlDatabase main = Db();
+    const QString host = main.hostName();
+    const int port = main.port();
+    const auto direct = qScopeGuard([&] {
+        main.close();
+        main.setHostName(host);
+        main.setPort(port);
+        OpenConfigured(main);
+    });
+    main.close();
+    main.setHostName(QStringLiteral("127.0.0.1"));
+    main.setPort(proxy.Port());
+    ASSERT_NO_THROW(OpenConfigured(main));
+    QSqlDatabase look = OpenSecondConnection();
+
+    int fired = 0, firedAtSilence = -1;
+    Clock::time_point silentAt{};
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++fired;
+        if (silentAt != Clock::time_point{})
+            return;
+        // Once the restore holds the tables.
+        QSqlQuery held = ExecSql(look, "SELECT COUNT(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation "
+                                       "WHERE c.relname = 'banks' AND l.mode = 'AccessExclusiveLock' AND l.granted");
+        if (!held.next() || held.value(0).toInt() == 0)
+            return;
+        proxy.SetMode(TServerProxy::TMode::Silent);
+        silentAt = Clock::now();
+        firedAtSilence = fired;
+    });
+    timer.start(50);
+    TScriptedDialogService script;
+    ScriptRestoreOf(script, "before.bak");
+    auto dlg = NewDialog(&fAdmin);
+    Box(*dlg, "chkRestore")->setChecked(true);
+    ClickOK(*dlg);
+    const auto took = Clock::now() - silentAt;
+    timer.stop();
+    ASSERT_NE(silentAt, Clock::time_point{}) << "the restore never held the tables";
+    EXPECT_LT(took, std::chrono::seconds(8));
+    EXPECT_GT(fired - firedAtSilence, 10) << "the window's timers stood still";
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join("; ").toStdString();
+    const auto boxes = script.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].Type, mtError);
+    EXPECT_TRUE(boxes[1].Text.contains("the connection to the database was lost")) << boxes[1].Text.toStdString();
+    EXPECT_TRUE(boxes[1].Text.contains("The database is as it was")) << boxes[1].Text.toStdString();
+    EXPECT_FALSE(dlg->DatabaseRestored());
+    EXPECT_TRUE(dlg->isVisible());
+
+    proxy.SetMode(TServerProxy::TMode::Carrying);
+    QSqlDatabase newcomer = OpenSecondConnection();
+    QSqlQuery name = ExecSql(newcomer, "SELECT [name] FROM [dbo].[banks] WHERE [filename] = 'ANAT'");
+    ASSERT_TRUE(name.next());
+    EXPECT_EQ(name.value(0).toString(), "Changed");
+}
+
+INSTANTIATE_TEST_SUITE_P(MaintenanceServerTest, MaintenanceServerTest, ::testing::Values(TestBackend::PostgreSQL),
+                         TestBackendName);
 
 } // namespace
