@@ -306,6 +306,8 @@ void TTemplateSelection::TellShortfalls()
 
 int TTemplateSelection::SelectRandomQuestions(int limit, const TTest &test)
 {
+    // Each draw reads the linked questions outside the list as they are now.
+    fOutside.reset();
     TTemplateGroup pool;
     pool.Found = 0;
     TDisplayQuestionList &list = *QuestionList;
