@@ -263,23 +263,16 @@ void TExamStatsImport::BuildExamQuestionMaps(int examNo)
     list.SetConnection(MainConnection());
     list.SetExam(&exam);
     list.Fill();
-    // The bank questions are read a bank at a time, at the level of their answers; those that take only some of
-    // their items are read through their item lists, from sets of their own read a bank at a time too.
+    // The bank questions are read a bank at a time, at the level of their answers; one that takes only some of
+    // its items reads on its own.
     std::map<QString, QList<int>> wanted;
-    TQuestionSets partial(llAnswerKeys);
     for (int n = 0; n < list.Count(); ++n) {
         TExamQn *eq = list.Items(n);
         // Each bank is read once for all its questions.
         eq->SetCurrentBank(Bank(eq->BankName()));
         QList<int> &numbers = wanted[eq->BankName().trimmed().toUpper()];
-        if (!eq->CurrentBank())
-            continue;
-        if (eq->ItemList().Count() > 0) {
-            partial.Add(eq->BankName(), eq->BankQnNo());
-            eq->SetQuestionSets(&partial);
-        } else if (!numbers.contains(eq->BankQnNo())) {
+        if (eq->ItemList().Count() == 0 && eq->CurrentBank() && !numbers.contains(eq->BankQnNo()))
             numbers << eq->BankQnNo();
-        }
     }
     std::map<QString, std::map<int, std::shared_ptr<TQuestion>>> read;
     for (const auto &[bank, numbers] : wanted)

@@ -687,8 +687,8 @@ TEST_P(StatsImportTest, TheAnswerKeyLoadOfABanksQuestionsMapsThemAsTheirOneByOne
     }
 }
 
-// Questions that take only some of their items are read through their item lists, a bank at a time: the check of
-// an examination with more of them runs the same statements.
+// Extended-matching questions the examination takes some stems of are read with the bank's other questions, a
+// bank at a time: the check of an examination with more of them runs the same statements.
 TEST_P(StatsImportTest, QuestionsTakingSomeOfTheirItemsAreReadInStatementsThatDoNotGrowWithThem)
 {
     const auto check = [this](bool agrees) {
