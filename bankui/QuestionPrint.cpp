@@ -179,6 +179,10 @@ bool TQuestionPrint::PrintLinkedQuestions(const TQuestion &question, TOvRichEdit
     if (!PrintKind(options.OutputDevice) && !(options.OutputDevice == sodExcel && lists))
         return true;
     const TStringList linked = const_cast<TQuestion &>(question).Linked();
+    // Every linked question is of the question's bank: its row is read once for all their scores.
+    TReportOptions ofBank = options;
+    if (!SharedBankRow(ofBank, question) && linked.Count() > 0)
+        ofBank.BankRow = ReadSharedBankRow(question.BankName());
     // The linked questions are read in blocks, a statement per table for each block, and only a block's are held
     // at a time however long the report.
     constexpr int block = 50;
@@ -209,9 +213,9 @@ bool TQuestionPrint::PrintLinkedQuestions(const TQuestion &question, TOvRichEdit
                 report.SetPageRect(options.PrinterRect);
                 report.SetPageNumber(report.PageNumber() + 1);
             }
-            other.PrintToFile(report, options);
+            other.PrintToFile(report, ofBank);
         } else {
-            other.ExportToFile(report, *lists, options);
+            other.ExportToFile(report, *lists, ofBank);
         }
     }
     return true;

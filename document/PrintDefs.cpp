@@ -1,5 +1,8 @@
 #include "document/PrintDefs.h"
 
+#include "data/dmTHADOData.h"
+#include "model/Bank.h"
+#include "model/Question.h"
 #include "util/SysUtils.h"
 
 #include <algorithm>
@@ -47,4 +50,20 @@ double ReportTextWidthInches(const TReportOptions &options)
 {
     const TRect margins = ReportPageMargins(options);
     return std::max(1.0, PaperWidthsInch[options.PaperSize] - (margins.Left + margins.Right) / 100.0);
+}
+
+std::shared_ptr<TCustomBank> ReadSharedBankRow(const QString &bank)
+{
+    if (bank.isEmpty() || !MainConnection().isOpen())
+        return nullptr;
+    auto row = std::make_shared<TCustomBank>();
+    if (!row->LoadFromDatabase(MainConnection(), bank))
+        return nullptr;
+    return row;
+}
+
+TCustomBank *SharedBankRow(const TReportOptions &options, const TQuestion &question)
+{
+    TCustomBank *row = options.BankRow.get();
+    return row && row->FileName().compare(question.BankName().trimmed(), Qt::CaseInsensitive) == 0 ? row : nullptr;
 }

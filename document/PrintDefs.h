@@ -12,6 +12,9 @@
 #include <memory>
 #include <set>
 
+class TCustomBank;
+class TQuestion;
+
 enum TOvOutputDevice : std::uint8_t { sodNone, sodPreview, sodPrinter, sodFile, sodExport, sodExcel };
 // A set of devices; the members are numbered from 0, so they are no bit masks.
 using TOvOutputDevices = std::set<TOvOutputDevice>;
@@ -52,6 +55,9 @@ struct TReportOptions {
     bool PVUE = false;                     // CSV in the Pearson VUE item layout
     std::shared_ptr<const TFormat> Format; // copy of the chosen style, or none
     QString FormatStyle;                   // name of the chosen style; empty when none is used
+    // The bank's row as a print of many of its questions read it once for all of them, or none: each question's
+    // report and export then takes its default scores from it instead of reading the row again.
+    std::shared_ptr<TCustomBank> BankRow;
     bool ShowMoreQuestion = false;
     bool ShowMoreStats = false;
     bool HeaderLine = false;   // CSV: first row holds column headings
@@ -235,3 +241,9 @@ int LengthFromText(const QString &text, TOvUnits units);
 TRect ReportPageMargins(const TReportOptions &options);
 // The width between those margins on the options' paper, in inches.
 double ReportTextWidthInches(const TReportOptions &options);
+
+// The bank's row read once for a print of many of its questions (TReportOptions::BankRow); none when the bank is
+// not there or there is no database, and each question's report then reads it as it does alone.
+std::shared_ptr<TCustomBank> ReadSharedBankRow(const QString &bank);
+// The options' shared bank row when it is the question's bank's; nullptr otherwise.
+TCustomBank *SharedBankRow(const TReportOptions &options, const TQuestion &question);

@@ -162,7 +162,10 @@ void TQuestionExport::Run()
     RichEdit.SetStripSpaces(true);
     // The scores a text leaves unset are the bank's, as the report shows them.
     TCustomBank bank;
-    Question.GetBankDefaultScores(bank);
+    if (TCustomBank *shared = SharedBankRow(Options, Question))
+        Question.TakeBankDefaultScores(QuestionBankDefaults(*shared));
+    else
+        Question.GetBankDefaultScores(bank);
     StatsText = Question.Text(Defaults->Language);
     try {
         if (Options.PVUE) {

@@ -473,10 +473,15 @@ void TQuestionReport::PrintParts()
 {
     const int start = fOut->document()->lastBlock().position();
     fScratch = std::make_unique<TOvRichEdit>();
-    fBank = std::make_unique<TCustomBank>();
     // Before any part is written, so that every part shows the same scores.
-    fQuestion.GetBankDefaultScores(*fBank);
-    fBankDefaults = QuestionBankDefaults(*fBank);
+    if (TCustomBank *shared = SharedBankRow(fOptions, fQuestion)) {
+        fBankDefaults = QuestionBankDefaults(*shared);
+        fQuestion.TakeBankDefaultScores(fBankDefaults);
+    } else {
+        fBank = std::make_unique<TCustomBank>();
+        fQuestion.GetBankDefaultScores(*fBank);
+        fBankDefaults = QuestionBankDefaults(*fBank);
+    }
 
     PrintTitle();
     fQuestion.SetTabs({100, 100});

@@ -737,8 +737,10 @@ bool TOvRichEditPreview::PrintTo(TPaintTarget &canvas, int from, int to, const Q
     std::unique_ptr<TRichPager> relaid;
     QList<TPageFit> relaidPages;
     if (std::abs(paperW - fPaperW) > kPaperSlackTwips || std::abs(paperH - fPaperH) > kPaperSlackTwips) {
+        // The document was made ready for the layout device when it was read: it is laid out as it stands.
         relaid = std::make_unique<TRichPager>(fDocument->Document(), fLayoutDevice.get(),
-                                              TwipsToLayout(std::max(144, paperW - fMarginL - fMarginR)));
+                                              TwipsToLayout(std::max(144, paperW - fMarginL - fMarginR)),
+                                              TRichPager::TPrepared{});
         relaidPages = relaid->Paginate(TwipsToLayout(std::max(144, paperH - fMarginT - fMarginB)), true);
     }
     const TRichPager &pager = relaid ? *relaid : *fPager;

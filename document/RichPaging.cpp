@@ -436,12 +436,23 @@ std::unique_ptr<QTextDocument> CopyOfPart(const QTextDocument &source, int from,
 TRichPager::TRichPager(const QTextDocument &document, QPaintDevice *device, qreal width)
     : fDoc(nullptr), fDevice(device)
 {
+    LayOutCopy(document, width, true);
+}
+
+TRichPager::TRichPager(const QTextDocument &document, QPaintDevice *device, qreal width, TPrepared)
+    : fDoc(nullptr), fDevice(device)
+{
+    LayOutCopy(document, width, false);
+}
+
+void TRichPager::LayOutCopy(const QTextDocument &document, qreal width, bool prepare)
+{
     SetTextEnds(document);
-    if (LayOutInParts(document, width))
+    if (LayOutInParts(document, width, prepare))
         return;
     fParts.push_back({std::unique_ptr<QTextDocument>(document.clone()), nullptr, 0, 0});
     fParts.back().Doc = fDoc = fParts.back().Own.get();
-    LayOut(width);
+    LayOut(width, prepare);
     BuildBands(std::numeric_limits<int>::max());
 }
 
@@ -600,13 +611,13 @@ void TRichPager::DropParts()
     fFurthest = 0;
 }
 
-bool TRichPager::LayOutInParts(const QTextDocument &document, qreal width)
+bool TRichPager::LayOutInParts(const QTextDocument &document, qreal width, bool prepare)
 {
     fStarts = PartStarts(document);
     if (fStarts.empty())
         return false;
     for (size_t i = 0; i <= fStarts.size(); ++i)
-        if (!AddPart(document, i, width, true)) {
+        if (!AddPart(document, i, width, prepare)) {
             DropParts(); // kept whole instead
             return false;
         }

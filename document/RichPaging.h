@@ -180,6 +180,11 @@ public:
     // long copy pages ever slower per page. Parts are cut only where the layout of one block does not depend on the
     // block before (no spacing between them, no list going on across), so the pages are those of one copy.
     TRichPager(const QTextDocument &document, QPaintDevice *device, qreal width);
+    // The same on a document made ready with PrepareForDevice for the device already (the preview's own, printed
+    // on other paper): laid out as it stands, so that its indents, spacing and tab stops are not scaled twice.
+    struct TPrepared {
+    };
+    TRichPager(const QTextDocument &document, QPaintDevice *device, qreal width, TPrepared);
     // The same on the document itself, which it changes for the device: for a document that nothing else shows,
     // it saves the copy. The document must outlive the pager.
     struct TInPlace {
@@ -272,7 +277,7 @@ private:
     int fTextEnd = 0, fTextEndStripped = 0;
     void SetTextEnds(const QTextDocument &document);
     // Lays out a long document in parts; false (nothing kept) when it is short or has no place to cut.
-    bool LayOutInParts(const QTextDocument &document, qreal width);
+    bool LayOutInParts(const QTextDocument &document, qreal width, bool prepare = true);
     // Copies part `index` of the text (the parts start at fStarts after the first), lays it out and builds its
     // bands; false when it cannot be copied character for character.
     bool AddPart(const QTextDocument &document, size_t index, qreal width, bool prepare);
@@ -281,6 +286,8 @@ private:
     // A short stepped document, or one that cannot be cut: laid out in place, a stretch at a time.
     void StartSteppingInPlace(QTextDocument &document);
     void LayOut(qreal width, bool prepare = true);
+    // Lays out a copy of the document, in parts where it can, made ready for the device first or not.
+    void LayOutCopy(const QTextDocument &document, qreal width, bool prepare);
     void StartLayout(qreal width);
     // Part `index` laid out again when it was let go, and held as drawn last; then the parts beyond the few kept
     // let go, but for those of [keepFrom, keepTo].

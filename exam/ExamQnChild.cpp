@@ -23,6 +23,7 @@
 #include "model/Item.h"
 #include "model/LoadLevels.h"
 #include "model/Question.h"
+#include "model/QuestionStore.h"
 #include "model/QuestionStyleFactory.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamQn.h"
@@ -545,7 +546,11 @@ QStringList TfrmExamQnChild::AddChosenQuestions(TDisplayQuestionList &chosen)
     const int testPlaces = std::max(0, fCurrentExam->NoOfTestQuestions() - flagged);
     const std::vector<TAddingStep> order =
         AddingOrder(seen, lastPosition + 1, testPlaces, fCurrentExam->TestQuestionStart(), Defaults->TestQnStatus);
-    // Questions whose items are chosen go in as full copies with the chosen items applied.
+    // Questions whose items are chosen go in as full copies with the chosen items applied, read in sets.
+    TQuestionSets sets(llAll);
+    for (const TDisplayQuestion *entry : entries)
+        if (QuestionStyleTraits(entry->Style()).ItemsChosenPerExam)
+            sets.Add(entry->BankName(), entry->Number());
     std::vector<std::unique_ptr<TQuestion>> copies;
     std::vector<TQuestion *> adding;
     for (const TAddingStep &step : order) {
@@ -553,7 +558,8 @@ QStringList TfrmExamQnChild::AddChosenQuestions(TDisplayQuestionList &chosen)
         TQuestion *question = entry;
         if (QuestionStyleTraits(entry->Style()).ItemsChosenPerExam) {
             auto copy = std::make_unique<TQuestion>();
-            if (copy->PartialLoadFromDatabase(entry->BankName(), entry->Number(), llAll, -1)) {
+            if (sets.Load(*copy, entry->BankName(), entry->Number(), llAll) ||
+                copy->PartialLoadFromDatabase(entry->BankName(), entry->Number(), llAll, -1)) {
                 copy->AssignSelection(entry);
                 copy->ApplySelectedItems(false, &entry->SelectedItems());
                 question = copy.get();

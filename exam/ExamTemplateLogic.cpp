@@ -2,6 +2,7 @@
 
 #include "data/Defaults.h"
 #include "model/Prompts.h"
+#include "model/QuestionStore.h"
 #include "model/QuestionStyleFactory.h"
 #include "util/DateTime.h"
 #include "util/SysUtils.h"
@@ -140,6 +141,7 @@ bool TTemplateSelection::SelectQuestions(TDisplayQuestionOptions preview)
     fRefused.clear();
     fNumbersValid = false;
     fShortfalls.clear();
+    fOutside.reset();
     for (TTemplateGroup *row : Rows) {
         row->Found = -1;
         row->Selected = row->Related = 0;
@@ -304,6 +306,8 @@ void TTemplateSelection::TellShortfalls()
 
 int TTemplateSelection::SelectRandomQuestions(int limit, const TTest &test)
 {
+    // Each draw reads the linked questions outside the list as they are now.
+    fOutside.reset();
     TTemplateGroup pool;
     pool.Found = 0;
     TDisplayQuestionList &list = *QuestionList;
@@ -509,6 +513,28 @@ TDisplayQuestion *TTemplateSelection::FindNumber(int number)
     return fNumbers.value(number, nullptr);
 }
 
+bool TTemplateSelection::LoadOutsideQuestion(TDisplayQuestion &into, const QString &bankName, int number, int version)
+{
+    if (version == -1 && !fOutside) {
+        fOutside = std::make_shared<TQuestionSets>(llAll);
+        const TDisplayQuestionList &list = *QuestionList;
+        for (int i = 0; i < list.Count(); ++i) {
+            TDisplayQuestion *q = list.Items(i);
+            if (!q || q->Version() != -1)
+                continue;
+            for (int k = 0; k < q->Linked().Count(); ++k)
+                if (const int linked = q->Linked()[k].toInt(); !Placed.contains(linked) && !FindNumber(linked))
+                    fOutside->Add(q->BankName(), linked);
+        }
+    }
+    // Marked with its choice of items as the read of the one question marks it.
+    if (version == -1 && fOutside->Load(into, bankName, number, llAll)) {
+        into.ApplySelectedItems(false);
+        return true;
+    }
+    return into.PartialLoadFromDatabase(bankName, number, llAll, version);
+}
+
 bool TTemplateSelection::CheckLinkedQuestions(TDisplayQuestion &q, TTemplateGroup &group)
 {
     TDisplayQuestionList &list = *QuestionList;
@@ -540,7 +566,7 @@ bool TTemplateSelection::CheckLinkedQuestions(TDisplayQuestion &q, TTemplateGrou
             fresh->SetNumber(n);
             fresh->SetBankName(q.BankName());
             fresh->SetVersion(q.Version());
-            if (!fresh->PartialLoadFromDatabase(q.BankName(), n, 999, q.Version()) || fresh->Status() != qstActive)
+            if (!LoadOutsideQuestion(*fresh, q.BankName(), n, q.Version()) || fresh->Status() != qstActive)
                 continue;
             TPromptQuestion add;
             add.Text = QStringLiteral("Linked ") + label + QLatin1Char(' ') + QString::number(n) +

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // One group row of the template grid: a category path or an objective path with its bounds and counts. Counts
@@ -88,6 +89,7 @@ struct TTemplateSettings {
 int TemplatePercentCount(int required, float percent);
 
 class IPrompts;
+class TQuestionSets;
 
 class TTemplateSelection
 {
@@ -159,6 +161,9 @@ private:
     bool IsRow(const TTemplateGroup *group) const;
     // The list's first question of a number, as FindNumber gives it, looked up in a table kept for the run.
     TDisplayQuestion *FindNumber(int number);
+    // Loads a linked question that the list does not hold: the current versions of every such question that the
+    // list's questions link to are read together when the first of them is wanted, one statement per table.
+    bool LoadOutsideQuestion(TDisplayQuestion &into, const QString &bankName, int number, int version);
 
     TTemplateRandom fRandom;
     QHash<const TDisplayQuestion *, QStringList> fPaths;
@@ -170,4 +175,6 @@ private:
     QHash<int, TDisplayQuestion *> fNumbers;
     bool fNumbersValid = false;
     QStringList fShortfalls;
+    // The linked questions outside the list, read for the run when the first of them is wanted.
+    std::shared_ptr<TQuestionSets> fOutside;
 };

@@ -555,9 +555,24 @@ TYesNoToAll TfrmPreview::AskRelation(TRelationPrompt prompt, const QString &text
     return dialog->Execute();
 }
 
+void TfrmPreview::ExpectLinked(const std::vector<std::pair<QString, int>> &questions)
+{
+    fExpectedLinked.reset();
+    if (questions.empty())
+        return;
+    fExpectedLinked = std::make_unique<TQuestionSets>(llAll);
+    for (const auto &[bankName, number] : questions)
+        fExpectedLinked->Add(bankName, number);
+}
+
 std::unique_ptr<TDisplayQuestion> TfrmPreview::LoadLinked(const QString &bankName, int number)
 {
     auto q = std::make_unique<TDisplayQuestion>();
+    // Marked with its choice of items as the read of the one question marks it.
+    if (fExpectedLinked && fExpectedLinked->Load(*q, bankName, number, llAll)) {
+        q->ApplySelectedItems(false);
+        return q;
+    }
     if (!q->PartialLoadFromDatabase(bankName, number, llAll, -1))
         return nullptr;
     return q;

@@ -4,6 +4,7 @@
 // column chooser. The rules are TPreviewLogic's; the window shows its rows and forwards.
 #include "exam/PreviewLogic.h"
 #include "model/ListColumnValues.h"
+#include "model/QuestionStore.h"
 #include "shell/BaseDialogForm.h"
 
 #include <QAbstractTableModel>
@@ -99,6 +100,7 @@ private:
     void WarnNoItems(const QString &text) override;
     TYesNoToAll AskRelation(TRelationPrompt prompt, const QString &text) override;
     std::unique_ptr<TDisplayQuestion> LoadLinked(const QString &bankName, int number) override;
+    void ExpectLinked(const std::vector<std::pair<QString, int>> &questions) override;
 
     IQuestionColumns &Columns() const;
     void BuildList();
@@ -110,6 +112,8 @@ private:
     void SetBusy(bool busy);
 
     std::unique_ptr<TPreviewLogic> fLogic;
+    // The linked questions a check of every row may load, read together when the first is wanted.
+    std::unique_ptr<TQuestionSets> fExpectedLinked;
     std::unique_ptr<TPreviewModel> fModel;
     std::unique_ptr<TSettingsColumns> fOwnColumns;
     IQuestionColumns *fColumnSource = nullptr;

@@ -7,6 +7,8 @@
 #include "util/DateTime.h"
 #include "util/SysUtils.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cmath>
 
@@ -197,6 +199,20 @@ bool TPreviewLogic::ApplyRelations(int row)
 
 void TPreviewLogic::CheckAllRelations()
 {
+    // The ticked rows' linked questions that the list does not hold, which the check may bring in.
+    std::vector<std::pair<QString, int>> outside;
+    for (const TPreviewRow &row : fRows) {
+        if (!row.Ticked)
+            continue;
+        for (int k = 0; k < row.Question->Linked().Count(); ++k) {
+            int number = 0;
+            if (TryStrToInt(row.Question->Linked()[k].trimmed(), number) &&
+                FindRowByNumber(row.Question->Linked()[k]) < 0)
+                outside.emplace_back(row.Question->BankName(), number);
+        }
+    }
+    fPrompts.ExpectLinked(outside);
+    const auto done = qScopeGuard([this] { fPrompts.ExpectLinked({}); });
     BeginUpdate();
     for (int i = 0; i < RowCount(); ++i)
         ApplyRelations(i);

@@ -29,6 +29,9 @@ public:
     virtual TYesNoToAll AskRelation(TRelationPrompt prompt, const QString &text) = 0;
     // A linked question that is not in the list, loaded in full from the bank; nullptr when it cannot be.
     virtual std::unique_ptr<TDisplayQuestion> LoadLinked(const QString &bankName, int number) = 0;
+    // The linked questions (bank, number) outside the list that a check of every row may load, named before it
+    // starts so that they can be read together; empty when it has ended. Nothing is read ahead by default.
+    virtual void ExpectLinked(const std::vector<std::pair<QString, int>> &questions) { (void)questions; }
 };
 
 struct TPreviewRow {

@@ -99,6 +99,8 @@ public:
     // Loads the question's bank into bank (a new bank's values when it cannot be found) and gives every text the
     // bank's values for the scores it leaves unset, as every report and export shows them.
     void GetBankDefaultScores(TCustomBank &bank);
+    // Gives every text the values of a bank read before for the scores it leaves unset.
+    void TakeBankDefaultScores(const TQuestionBankDefaults &defaults);
     // Purges a question and everything that belongs to it from one bank, in one transaction.
     void Delete(TRecordset *questionTable, const QString &bankName, TQuestionStyle style, int number);
     // Writes one single true/false question per item of a multiple true/false question into the new bank's

@@ -103,7 +103,11 @@ void TQuestion::GetBankDefaultScores(TCustomBank &bank)
     // Without a database (a question built in memory) there is no bank to ask.
     if (!BankName().isEmpty() && MainConnection().isOpen())
         bank.LoadFromDatabase(MainConnection(), BankName());
-    const TQuestionBankDefaults defaults = QuestionBankDefaults(bank);
+    TakeBankDefaultScores(QuestionBankDefaults(bank));
+}
+
+void TQuestion::TakeBankDefaultScores(const TQuestionBankDefaults &defaults)
+{
     for (int i = 0; i < int(Texts().size()); ++i)
         if (TBaseQuestion *text = Text(i))
             text->GetDefaultScores(defaults);

@@ -134,3 +134,17 @@ void RegisterOnBackend(const TBenchBackend &backend, const QString &name, std::f
         ->UseRealTime()
         ->MinTime(1.0);
 }
+
+bool TakePostgresFlag(int &argc, char **argv)
+{
+    bool postgres = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--backend=postgres")
+            postgres = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return postgres;
+}

@@ -42,6 +42,8 @@ private:
 void TakeBankSizes(int &argc, char **argv, std::vector<int> &sizes);
 // The same for another flag (its whole text up to the values, "--page_sizes=").
 void TakeSizes(int &argc, char **argv, const std::string &flag, std::vector<int> &sizes);
+// Takes --backend=postgres out of the arguments; true when it was given.
+bool TakePostgresFlag(int &argc, char **argv);
 
 // The frame of a benchmark program over the backends: names the time zone, runs offscreen, takes --bank_sizes into
 // bankSizes, makes the application and the data module, lets configure set the settings, opens the backends

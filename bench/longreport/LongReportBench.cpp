@@ -1,6 +1,7 @@
 // The long question report: one question with every other question of a generated bank linked to it, "Each
 // Question on a New Page", with its details, scores, statistics and their charts, so one question is one page or
-// more. It reports, as Measure/Backend/size (the bank is in the embedded database):
+// more. It reports, as Measure/Backend/size (the bank is in the embedded database; --backend=postgres puts it on the
+// server TOLLHAVEN_TEST_PG names):
 //   - Build, at 50 and 500 questions (--bank_sizes= changes them): the report assembled through the print
 //     path's own loop, with the heap it holds per question beyond its pictures (the pictures' bytes apart) and
 //     the peak of the process's resident memory while it is built, per question, beyond the pictures, and the
@@ -65,6 +66,7 @@ std::vector<int> PageSizes = {12, 110};
 std::vector<int> PdfSizes = {130};
 std::vector<int> MemorySizes = {500};
 QString gBank = QStringLiteral("LONG");
+std::string gBackend = "SQLite";
 QTemporaryDir *gDir = nullptr;
 
 // The heap in use, with the large blocks (pictures) that are mapped on their own.
@@ -479,24 +481,27 @@ void BM_PdfSize(benchmark::State &state)
 void Register()
 {
     for (int size : Sizes)
-        benchmark::RegisterBenchmark("Build/SQLite", BM_Build)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(4);
+        benchmark::RegisterBenchmark((std::string("Build/") + gBackend).c_str(), BM_Build)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(4);
     for (int size : PageSizes) {
-        benchmark::RegisterBenchmark("RtfAgainstPdf/SQLite", BM_RtfAgainstPdf)
+        benchmark::RegisterBenchmark((std::string("RtfAgainstPdf/") + gBackend).c_str(), BM_RtfAgainstPdf)
             ->Arg(size)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
-        benchmark::RegisterBenchmark("Preview/SQLite", BM_Preview)
+        benchmark::RegisterBenchmark((std::string("Preview/") + gBackend).c_str(), BM_Preview)
             ->Arg(size)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
     }
     for (int size : MemorySizes)
-        benchmark::RegisterBenchmark("Memory/SQLite", BM_Memory)
+        benchmark::RegisterBenchmark((std::string("Memory/") + gBackend).c_str(), BM_Memory)
             ->Arg(size)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
     for (int size : PdfSizes)
-        benchmark::RegisterBenchmark("PdfSize/SQLite", BM_PdfSize)
+        benchmark::RegisterBenchmark((std::string("PdfSize/") + gBackend).c_str(), BM_PdfSize)
             ->Arg(size)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
@@ -524,6 +529,9 @@ int main(int argc, char **argv)
     NameSystemTimeZone();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     TakeBankSizes(argc, argv, Sizes);
+    const bool postgres = TakePostgresFlag(argc, argv);
+    if (postgres)
+        gBackend = "PostgreSQL";
     TakeSizes(argc, argv, "--page_sizes=", PageSizes);
     TakeSizes(argc, argv, "--pdf_sizes=", PdfSizes);
     TakeSizes(argc, argv, "--memory_sizes=", MemorySizes);
@@ -563,8 +571,10 @@ int main(int argc, char **argv)
         largest = std::max(largest, s);
     std::unique_ptr<TBenchDatabases> databases;
     try {
-        databases = std::make_unique<TBenchDatabases>(QStringLiteral("bench_longreport"), false);
-        QSqlDatabase db = QSqlDatabase::database(databases->Backends().front().ConnectionName);
+        databases = std::make_unique<TBenchDatabases>(QStringLiteral("bench_longreport"), postgres);
+        if (postgres && databases->Backends().size() < 2)
+            throw EDatabaseError("--backend=postgres needs TOLLHAVEN_TEST_PG");
+        QSqlDatabase db = QSqlDatabase::database(databases->Backends().back().ConnectionName);
         if (qEnvironmentVariableIsSet("TOLLHAVEN_BENCH_PROFILE"))
             std::cerr << "resident before the bank: " << ProcStatusKb("VmRSS:") / 1024 << " MB\n";
         GenerateBank(db, gBank, largest);

@@ -38,21 +38,6 @@ QString BankOf(int size)
     return QStringLiteral("V%1").arg(size);
 }
 
-// Takes --backend=postgres out of the arguments; true when it was given.
-bool TakePostgresFlag(int &argc, char **argv)
-{
-    bool postgres = false;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--backend=postgres")
-            postgres = true;
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
-    return postgres;
-}
-
 // The view and pane docked side by side on one bank, shown offscreen, as the main window shows them.
 struct TShownView {
     std::unique_ptr<TBank> Bank = std::make_unique<TBank>();

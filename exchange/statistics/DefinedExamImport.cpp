@@ -233,6 +233,7 @@ TStatsImportOutcome TDefinedExamImport::Import(int examNumber, const QString &ex
                 TExamQn source;
                 source.SetBankName(m.fBankName);
                 source.SetBankQnNo(m.fBankQnNo);
+                source.SetQuestionSets(&sets);
                 LookUpBankQuestion(source, again.get(), 10);
                 writer.Add(std::move(question), std::move(stats), outcome);
                 question = std::move(again);

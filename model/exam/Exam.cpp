@@ -601,6 +601,12 @@ float TExam::MaxScore()
     TCustomBank bank;
     TExamQn qn(&rows);
     qn.SetCurrentBank(&bank);
+    // The bank questions are read a bank at a time for all of them, one statement per table.
+    TQuestionSets sets(8);
+    for (rows.First(); !rows.Eof(); rows.Next())
+        if (qn.LoadFromFile())
+            sets.Add(qn.BankName(), qn.BankQnNo());
+    qn.SetQuestionSets(&sets);
     std::unique_ptr<TQuestion> question;
     for (rows.First(); !rows.Eof(); rows.Next()) {
         if (!qn.LoadFromFile())

@@ -256,32 +256,49 @@ TEST_P(EditorPrint, LinkedQuestionsAreReadTogetherAndPrintedInTheLinksOrder)
         q->Text(0)->SetText(Rtf(QStringLiteral("Linked stem %1").arg(number)));
         InsertQuestion(*q);
     }
-    const auto print = [](const QStringList &links, std::map<QString, long long> &profile) {
+    // The questions leave their correct score to the bank.
+    Exec("UPDATE [dbo].[banks] SET [correct] = 2 WHERE [filename] = 'BANKA'");
+    const auto optionsFor = [](const TOvRichEdit &report) {
+        TReportOptions options;
+        options.OutputDevice = sodFile;
+        options.BankName = QStringLiteral("BANKA");
+        options.QuestionText = options.Title = options.ShowScores = options.ShowCorrect = true;
+        options.PrinterRect = report.PageRect();
+        return options;
+    };
+    const auto print = [&](const QStringList &links, std::map<QString, long long> &profile) {
         TQuestion first(QStringLiteral("BANKA"), -1, 1);
         for (const QString &link : links)
             first.Linked().Add(link);
         TOvRichEdit report(nullptr);
         report.setVisible(false);
-        TReportOptions options;
-        options.OutputDevice = sodFile;
-        options.BankName = QStringLiteral("BANKA");
-        options.QuestionText = options.Title = true;
-        options.PrinterRect = report.PageRect();
+        const TReportOptions options = optionsFor(report);
         SetStatementProfile(&profile);
         EXPECT_TRUE(TQuestionPrint::PrintLinkedQuestions(first, report, options, nullptr, {}));
         SetStatementProfile(nullptr);
         return report.Text();
     };
     std::map<QString, long long> two, six;
-    print({QStringLiteral("2"), QStringLiteral("3")}, two);
+    // The scores the bank gives are those each question's report shows when it is printed alone.
+    {
+        TOvRichEdit alone(nullptr);
+        alone.setVisible(false);
+        const TReportOptions options = optionsFor(alone);
+        for (int number : {2, 3}) {
+            TQuestion q(QStringLiteral("BANKA"), -1, number);
+            ASSERT_TRUE(q.PartialLoadFromDatabase(llAll));
+            q.PrintToFile(alone, options);
+        }
+        EXPECT_EQ(print({QStringLiteral("2"), QStringLiteral("3")}, two), alone.Text());
+        EXPECT_TRUE(alone.Text().contains(QStringLiteral("Correct Score:\t2"))) << alone.Text().toStdString();
+    }
     const QString text = print({QStringLiteral("7"), QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("4"),
                                 QStringLiteral("3"), QStringLiteral("6")},
                                six);
-    // Each question's report reads its bank's settings for its scores itself; every read of the questions is
-    // shared.
+    // Every read of the questions is shared, their bank's settings for their scores too.
     QString grown;
     for (const auto &[sql, count] : six)
-        if (count != two[sql] && !sql.contains(QStringLiteral("\"banks\"")))
+        if (count != two[sql])
             grown += QStringLiteral("%1 then %2 x %3\n").arg(two[sql]).arg(count).arg(sql.left(200));
     EXPECT_TRUE(grown.isEmpty()) << "the linked questions are read together, not one by one:\n" << grown.toStdString();
     qsizetype at = -1;

@@ -230,6 +230,54 @@ TEST_F(RichEditPreviewTest, SaveAsPdfWritesThePages)
     EXPECT_EQ(printtest::PdfInfo(pdf).Pages, pages);
 }
 
+// Printed on paper other than the preview's, the text is laid out again on that paper: its indents, tab stops and
+// table cells stand where they stand on the preview's paper, measured from the same left margin.
+TEST_F(RichEditPreviewTest, OtherPaperKeepsTheIndentsAndTheTable)
+{
+    TOvRichEdit report;
+    report.LoadFromStream(
+        QByteArrayLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 "
+                          "\\pard Plainline at the margin\\par "
+                          "\\pard\\li1440 Indentedline an inch in\\par "
+                          "\\pard\\li720\\fi-360 Hangingline\\tab Tabbedword after the stop\\par "
+                          "\\trowd\\cellx2880\\cellx5760 \\pard\\intbl Cellone\\cell \\pard\\intbl Celltwo\\cell \\row "
+                          "\\pard Afterline\\par }"));
+    report.SetShowPage(11907, 16840, TRect{100, 100, 100, 100});
+    const QString file = fDir.filePath(QStringLiteral("indents.rtf"));
+    report.SaveWithMargins(file, false);
+    TOvRichEditPreview preview;
+    preview.SetFileName(file);
+    preview.show();
+    ASSERT_GE(preview.PageCount(), 1);
+    const auto print = [&](const QString &name, const QPageSize &paper) {
+        const QString pdf = fDir.filePath(name);
+        TPdfTarget target(pdf, paper);
+        EXPECT_TRUE(preview.PrintTo(target, 0, -1, paper.size(QPageSize::Inch)));
+        target.End();
+        printtest::KeepOutput(pdf);
+        return printtest::PdfWords(pdf);
+    };
+    const QList<printtest::TPdfWord> a4 = print(QStringLiteral("a4.pdf"), QPageSize(QPageSize::A4));
+    const QList<printtest::TPdfWord> letter = print(QStringLiteral("letter.pdf"), QPageSize(QPageSize::Letter));
+    preview.done(mrOK);
+    // One inch of margin, and the indents and cells in points from it.
+    const struct {
+        const char *Word;
+        double FromMargin;
+    } cases[] = {{"Plainline", 0}, {"Indentedline", 72}, {"Hangingline", 18}, {"Tabbedword", 108},
+                 {"Cellone", 0},   {"Celltwo", 144},     {"Afterline", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Word);
+        const printtest::TPdfWord onA4 = printtest::Word(a4, QLatin1String(c.Word));
+        const printtest::TPdfWord onLetter = printtest::Word(letter, QLatin1String(c.Word));
+        ASSERT_FALSE(onA4.Text.isEmpty());
+        ASSERT_FALSE(onLetter.Text.isEmpty());
+        EXPECT_NEAR(onA4.Left, 72 + c.FromMargin, 6);
+        EXPECT_NEAR(onLetter.Left, onA4.Left, 1);
+        EXPECT_NEAR(onLetter.Top, onA4.Top, 1);
+    }
+}
+
 // Esc closes the preview, as its Close does, wherever the focus is in it.
 TEST_F(RichEditPreviewTest, EscClosesIt)
 {

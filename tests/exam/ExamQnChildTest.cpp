@@ -6,6 +6,7 @@
 #include "exam/ExamQnChild.h"
 #include "bankui/Columns.h"
 #include "data/Lock.h"
+#include "data/SqlDialect.h"
 #include "data/User.h"
 #include "exam/ExamQnListModel.h"
 #include "exam/MoveQuestion.h"
@@ -581,6 +582,45 @@ TEST_P(ExamQnChildView, ChosenQuestionsAreAddedWithTheirItemsAndOnesAlreadyThere
     EXPECT_TRUE(AuditLines.contains("Added Question 62 from Bank 'BANKA' to Exam 6 version 1"));
     EXPECT_EQ(Changer(6), "Ada Administrator");
     EXPECT_EQ(fDialogs.Remaining(), 0) << "the lines are shown";
+}
+
+// The questions whose items the examination chooses go in as copies read in full, read together: adding twice
+// as many reads them in the same statements.
+TEST_P(ExamQnChildView, QuestionsWhoseItemsAreChosenAreReadTogetherWhenTheyAreAdded)
+{
+    std::map<QString, long long> profiles[2];
+    for (int size = 1; size <= 2; ++size) {
+        SCOPED_TRACE(size);
+        auto exam = StoreExam(30 + size);
+        TfrmExamQnChild &view = Show(*exam);
+        TDisplayQuestionCondition numbers;
+        for (int k = 0; k < 4 * size; ++k) {
+            StoreQuestion(qsMultipleTF, 100 * size + k, 4);
+            numbers.Numbers << 100 * size + k;
+        }
+        TDisplayQuestionList chosen;
+        chosen.SetBankName("BANKA");
+        chosen.Fill({dqoItems}, numbers);
+        ASSERT_EQ(chosen.Count(), 4 * size);
+        for (int i = 0; i < chosen.Count(); ++i) {
+            chosen.Items(i)->SetExamStatus(estSelected);
+            chosen.Items(i)->SelectedItems().Add(QString::number(1 + i % 3));
+        }
+        SetStatementProfile(&profiles[size - 1]);
+        const QStringList lines = view.AddChosenQuestions(chosen);
+        SetStatementProfile(nullptr);
+        EXPECT_TRUE(lines.isEmpty());
+        QStringList items;
+        for (int i = 0; i < 4 * size; ++i)
+            items << QStringLiteral("%1.%2").arg(i + 1).arg(1 + i % 3);
+        EXPECT_EQ(ItemRows(30 + size, -1), items);
+    }
+    // What is read for the questions (not what is written for each of them) does not grow with them.
+    QString grown;
+    for (const auto &[sql, count] : profiles[1])
+        if (sql.trimmed().startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive) && count != profiles[0][sql])
+            grown += QStringLiteral("%1 then %2 x %3\n").arg(profiles[0][sql]).arg(count).arg(sql.left(200));
+    EXPECT_TRUE(grown.isEmpty()) << grown.toStdString();
 }
 
 QStringList gDebugNotes;

@@ -5,6 +5,7 @@
 #include "data/Backup.h"
 #include "data/DbConnection.h"
 #include "data/Defaults.h"
+#include "data/SqlDialect.h"
 #include "data/SqlUtils.h"
 #include "exam/ExamTemplateStore.h"
 #include "model/ScriptedPrompts.h"
@@ -397,6 +398,60 @@ TEST_P(ExamTemplateLogicTest, LinkedQuestionsAreOfferedAndDecliningChangesNothin
     EXPECT_EQ(Selected(), (QList<int>{2, 3}));
     EXPECT_EQ(pool.Found, 2);
     EXPECT_EQ(pool.Selected, 1);
+}
+
+// The linked questions outside the list are read together when the first is wanted: a list of twice the
+// questions, each linked to one outside it, runs the same statements, fewer than one a question.
+TEST_P(ExamTemplateLogicTest, LinkedQuestionsFromOutsideAreReadInStatementsThatDoNotGrowWithThem)
+{
+    long long statements[2] = {0, 0};
+    for (int size = 1; size <= 2; ++size) {
+        SCOPED_TRACE(size);
+        const int count = 12 * size;
+        QList<int> inList;
+        for (int k = 0; k < count; ++k) {
+            const int number = 100 * size + 2 * k;
+            AddQuestion(number, {4});
+            AddQuestion(number + 1, {1});
+            Link(number, number + 1, 1);
+            // A deleted one is not offered.
+            if (k % 3 == 0)
+                Sql("UPDATE [dbo].[qn] SET [status] = ? WHERE [bank] = 'CARD' AND [number] = ?",
+                    {int(qstDeleted), number + 1});
+            inList << number;
+        }
+        TDisplayQuestionList list;
+        list.SetBankName("CARD");
+        list.Fill({dqoDetails, dqoLinked, dqoRelated, dqoCategories}, TDisplayQuestionCondition{inList, {}, {}});
+        ASSERT_EQ(list.Count(), count);
+        TScriptedPrompts prompts;
+        TTemplateSelection selection;
+        selection.BankName = QStringLiteral("CARD");
+        selection.QuestionList = &list;
+        selection.Prompts = &prompts;
+        for (int k = 0; k < count; ++k)
+            prompts.Answer(TPromptAnswer::No);
+        const long long before = ExecutedStatementCount();
+        for (int number : inList) {
+            TTemplateGroup pool;
+            pool.Found = 1;
+            EXPECT_TRUE(selection.CheckLinkedQuestions(*list.FindNumber(number), pool));
+        }
+        statements[size - 1] = ExecutedStatementCount() - before;
+        EXPECT_LE(statements[size - 1], count);
+        // Each active linked question was read and offered, under its own number; none was added.
+        QStringList offered;
+        for (int k = 0; k < count; ++k)
+            if (k % 3 != 0)
+                offered << QStringLiteral("Linked Question %1 is not in the current selection.\nDo you want to add it?")
+                               .arg(100 * size + 2 * k + 1);
+        QStringList asked;
+        for (const auto &record : prompts.RecordsOf(TScriptedPrompts::TKind::Question))
+            asked << record.Text;
+        EXPECT_EQ(asked, offered);
+        EXPECT_EQ(list.Count(), count);
+    }
+    EXPECT_EQ(statements[0], statements[1]);
 }
 
 TEST_P(ExamTemplateLogicTest, SettingsAndPresetsRoundTripAndStayPerBank)

@@ -4,6 +4,7 @@
 // preset, a linked question brought in from outside the found ones, items chosen for an examination, and an
 // examination built from an empty database that lists what was chosen.
 #include "bankui/Columns.h"
+#include "data/SqlDialect.h"
 #include "data/User.h"
 #include "exam/ExamQuestionsLogic.h"
 #include "exam/Preview.h"
@@ -421,6 +422,51 @@ TEST_P(SelectWindows, ItemsAndALinkedQuestionFromOutsideAreChosenAndStored)
     EXPECT_EQ(QuestionRows(901, -1), (QStringList{"1:40:0", "2:41:0", "3:42:0"}));
     // The second and fourth items (item rows count from 0).
     EXPECT_EQ(ItemRows(901, -1), (QStringList{"1.1", "1.3"}));
+}
+
+// The preview opens with the linked questions outside the list that its ticked rows may bring in read together:
+// twice the rows, the same statements, fewer than one a row; each is offered as its own read would offer it.
+TEST_P(SelectWindows, OpeningThePreviewReadsTheLinkedQuestionsFromOutsideTogether)
+{
+    long long statements[2] = {0, 0};
+    for (int size = 1; size <= 2; ++size) {
+        SCOPED_TRACE(size);
+        QList<int> inside;
+        QStringList offered;
+        for (int k = 0; k < 10 * size; ++k) {
+            const int number = 100 * size + 2 * k;
+            Store(number, "Inside", qsSingleCA, 4, "BANKA", {QString::number(number + 1)});
+            Store(number + 1, "Outside", qsSingleCA, 4);
+            inside << number;
+            offered << QStringLiteral("Linked Question %1 is not in the current").arg(number + 1);
+        }
+        TDisplayQuestionList list;
+        list.SetBankName(QStringLiteral("BANKA"));
+        list.Fill({dqoDetails, dqoLinked, dqoRelated}, TDisplayQuestionCondition{inside, {}, {}});
+        ASSERT_EQ(list.Count(), inside.size());
+        for (int i = 0; i < list.Count(); ++i)
+            list.Items(i)->SetExamStatus(estSelected);
+        TScriptedDialogService script;
+        QStringList asked;
+        for (int k = 0; k < inside.size(); ++k)
+            script.DriveDialog([&](QDialog &outside) {
+                asked << outside.findChild<QLabel *>("lblMessage")->text().left(offered.first().size());
+                Click(outside, "btnNo");
+            });
+        TfrmPreview preview;
+        preview.Questions = &list;
+        const long long before = ExecutedStatementCount();
+        preview.show();
+        statements[size - 1] = ExecutedStatementCount() - before;
+        EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('|').toStdString();
+        std::sort(asked.begin(), asked.end());
+        std::sort(offered.begin(), offered.end());
+        EXPECT_EQ(asked, offered);
+        EXPECT_EQ(preview.Logic().RowCount(), inside.size());
+        EXPECT_LE(statements[size - 1], inside.size());
+        preview.done(mrCancel);
+    }
+    EXPECT_EQ(statements[0], statements[1]);
 }
 
 TEST_P(SelectWindows, RandomPlacesWithRelatedQuestionsEndWithTheAskedNumber)

@@ -2,6 +2,7 @@
 // for an examination of every question style, its differences, and what the bank holds afterwards.
 #include "exchange/statistics/StatsImport.h"
 #include "data/Lock.h"
+#include "data/SqlDialect.h"
 #include "exchange/statistics/ExamStatsImport.h"
 #include "exchange/statistics/ImportError.h"
 #include "exchange/statistics/ImportReport.h"
@@ -684,6 +685,43 @@ TEST_P(StatsImportTest, TheAnswerKeyLoadOfABanksQuestionsMapsThemAsTheirOneByOne
         ASSERT_TRUE(copy.PartialLoadFromDatabase(llAnswerKeys));
         EXPECT_THROW(TQuestionStore::Save(copy, llAll, TRowWrite::EditOnly), EDatabaseError);
     }
+}
+
+// Extended-matching questions the examination takes some stems of are read with the bank's other questions, a
+// bank at a time: the check of an examination with more of them runs the same statements.
+TEST_P(StatsImportTest, QuestionsTakingSomeOfTheirItemsAreReadInStatementsThatDoNotGrowWithThem)
+{
+    const auto check = [this](bool agrees) {
+        TRun run(File(), *fExam);
+        run.Import->CheckFile();
+        run.Import->ReadImportExam();
+        run.Import->ReadImportQuestions();
+        const long long before = ExecutedStatementCount();
+        // With questions added the file names fewer than the examination holds: it does not agree, but every
+        // question of the examination is read.
+        EXPECT_EQ(run.Import->CheckImportQuestions(), agrees);
+        return ExecutedStatementCount() - before;
+    };
+    long long statements[3] = {0, 0, 0};
+    int position = 20, number = 40, questions = int(fQuestions.size());
+    for (int size = 0; size <= 2; ++size) {
+        SCOPED_TRACE(size);
+        for (int k = 0; k < 12 * size; ++k) {
+            auto q = NewStyleQuestion(qsExtended, 1, 3, ++number);
+            q->SetStatus(qstActive);
+            for (int i = 0; i < 3; ++i)
+                ItemOf<TEMItem>(q->Text(0), i)->SetAnswer(1 + (i + k) % 3);
+            InsertQuestion(*q);
+            Select(*q, {k % 3});
+            Place(*fExam, *q, position);
+            position += 2;
+            ++questions;
+        }
+        statements[size] = check(size == 0);
+    }
+    // The first check also readies the statements the connection keeps.
+    EXPECT_EQ(statements[1], statements[2]);
+    EXPECT_LE(statements[2], questions);
 }
 
 TEST_P(StatsImportTest, AnswerKeysReadTogetherAreEachQuestionsOwnInEveryLanguage)

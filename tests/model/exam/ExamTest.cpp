@@ -1,5 +1,6 @@
 // The examination row, its version rules and its counts, on both backends.
 #include "data/DbTransaction.h"
+#include "data/SqlDialect.h"
 #include "data/dmTHData.h"
 #include "model/EssayQuestion.h"
 #include "model/exam/ExamError.h"
@@ -344,6 +345,38 @@ TEST_P(ExamModel, MaximumScoreTakesTheBanksDefaultsAndOneStemPerRow)
     // A question whose bank question is gone adds nothing.
     Sql("DELETE FROM [dbo].[qn] WHERE [bank] = 'BANKA' AND [number] = 40");
     EXPECT_FLOAT_EQ(exam->MaxScore(), 6);
+}
+
+// The sum reads its bank questions a bank at a time: an examination of twice the questions runs the same
+// statements, fewer than one a question.
+TEST_P(ExamModel, MaximumScoreReadsItsQuestionsInStatementsThatDoNotGrowWithThem)
+{
+    long long statements[2] = {0, 0};
+    for (int size = 1; size <= 2; ++size) {
+        SCOPED_TRACE(size);
+        auto exam = StoreExam(size);
+        int position = 0;
+        float expected = 0;
+        for (int k = 0; k < 8 * size; ++k) {
+            const int number = 100 * size + 10 * k;
+            auto sca = StoreQuestion(qsSingleCA, number, 4);
+            Place(*exam, *sca, ++position);
+            auto em = StoreQuestion(qsExtended, number + 1, 3);
+            Select(*em, {0, 2});
+            Place(*exam, *em, ++position);
+            ++position;
+            auto essay = NewStyleQuestion(qsEssay, 1, 1, number + 2);
+            TextOf<TEssayQuestion>(*essay)->SetMaxScore(NAN);
+            InsertQuestion(*essay);
+            Place(*exam, *essay, ++position);
+            expected += 2 + 2 + 2 + 4;
+        }
+        const long long before = ExecutedStatementCount();
+        EXPECT_FLOAT_EQ(exam->MaxScore(), expected);
+        statements[size - 1] = ExecutedStatementCount() - before;
+        EXPECT_LE(statements[size - 1], 3 * 8 * size);
+    }
+    EXPECT_EQ(statements[0], statements[1]);
 }
 
 TEST_P(ExamModel, CountScanOfStationExamination)
