@@ -576,9 +576,27 @@ TEST_P(ServerRestoreTest, ARestoreWhoseServerFallsSilentIsGivenUpWithinTheBoundW
         QElapsedTimer sinceCall;
         Clock::time_point silentAt{};
         QString why;
+        // The silence begins once the restore holds the tables, seen from a session of its own past the proxy: on
+        // a loaded machine the caller is told already while the client tool reads the backup.
+        const auto restoreHoldsTheTables = [&] {
+            const QString watcher = QStringLiteral("th_restore_watcher");
+            const auto drop = qScopeGuard([&watcher] { QSqlDatabase::removeDatabase(watcher); });
+            QSqlDatabase look = QSqlDatabase::cloneDatabase(Db(), watcher);
+            if (!look.open())
+                return false;
+            QSqlQuery q(look);
+            const bool holds =
+                q.exec(QStringLiteral("SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation WHERE "
+                                      "c.relname = 'banks' AND l.mode = 'AccessExclusiveLock' AND l.granted")) &&
+                q.next() && q.value(0).toInt() > 0;
+            q.finish();
+            q = QSqlQuery();
+            look.close();
+            return holds;
+        };
         try {
             RestoreDatabase(proxied, info.FileName, [&] {
-                if (silentAt == Clock::time_point{}) {
+                if (silentAt == Clock::time_point{} && restoreHoldsTheTables()) {
                     proxy.SetMode(c.Mode);
                     silentAt = Clock::now();
                     firedAtSilence = fired;
