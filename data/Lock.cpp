@@ -805,6 +805,12 @@ int TLocks::ObtainAll()
     return taken;
 }
 
+void TLocks::Forget()
+{
+    for (const auto &lock : fLocks)
+        lock->fValid = false;
+}
+
 bool TLocks::ReleaseAll()
 {
     bool all = true;

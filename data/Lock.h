@@ -127,6 +127,9 @@ public:
     // Releases every lock, as Release does each but a few dozen to a statement; true when every one was held
     // (an empty list gives true).
     bool ReleaseAll();
+    // The rows of the locks held went with a transaction that was rolled back: every lock is free again, without
+    // a statement.
+    void Forget();
     int Count() const { return int(fLocks.size()); }
     TLock *Items(int index) const { return fLocks.at(size_t(index)).get(); }
 
