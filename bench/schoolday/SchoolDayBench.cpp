@@ -3,8 +3,10 @@
 // each running the day's mix through the program's own stores and lists: log on, open a bank, fill the lists of
 // a 100-question and a large bank, open, edit and save questions (some the same as other workstations'), print an
 // examination version to PDF through its preview, export questions as QTI and import a sitting's statistics. The same
-// day is first run by one workstation alone; the table gives each step's p50 and p95 for both, the server's sessions at
-// the peak, log-ons refused, lost updates (a saved change that is no longer in the stored question) and errors.
+// day is first run by one workstation alone; the table gives each step's p50 and p95 for both with the median
+// processor time of the step's process, the server's sessions at the peak, log-ons refused, lost updates (a saved
+// change that is no longer in the stored question) and errors, and the statements seen waiting for another
+// session's lock when the server was looked at.
 //   bench_schoolday [--workstations=N] [--rounds=R] [--seconds=S] [--large=Q] [--think=MS] [--check]
 // --think gives each workstation a user's pause before each step (drawn from half to one and a half times MS, the
 // same for the workstation alone): a teacher reads what a step showed before the next. 0 (the default) runs the
