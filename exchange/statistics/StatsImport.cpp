@@ -711,6 +711,11 @@ bool TStatsWriter::WriteSharedLast()
     // Then what another import of the same questions writes too, each a statement for all of them, just before the
     // commit: the locks (where two imports meet, the later waits here for the earlier's commit), the questions'
     // rows read again and written, and the item-statistics sums made anew from every sitting's rows committed.
+    // A question another user has open goes the careful way before any lock is tried: that user's save rewrites
+    // the question's records, this import's among them, so this import must not wait for that user's lock while
+    // it holds them.
+    if (fLocks->AnyTaken())
+        return false;
     fLocks->ObtainAll();
     for (const TPlanned &p : fPlan)
         if (!p.Lock->Valid())

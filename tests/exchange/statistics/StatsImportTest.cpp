@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QSqlError>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
@@ -1055,6 +1056,47 @@ TEST_P(StatsImportTest, TwoSittingsOfTheSameQuestionsImportedAtOnceBothCountInTh
             << "each item counts both sittings";
     }
     EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[locks]"), 0);
+}
+
+// Another user has a question open and is saving it just as an import of a sitting that question was sat in starts:
+// the save has touched that user's lock and goes on to rewrite the question's records, the import's sitting's
+// among them. The import waits for that user without holding any of those records, so the save goes through, and
+// the import then passes the question over as in use.
+TEST_P(StatsImportTest, AnImportNeverHoldsTheRecordsAUserSavingTheQuestionRewrites)
+{
+    if (IsSQLite())
+        GTEST_SKIP() << "the embedded database lets one writer in at a time";
+    ASSERT_EQ(RunImport(File()).Saved, 7);
+    TLock held(MainConnection(), QStringLiteral("Question"), 0, QStringLiteral("bob"), QStringLiteral("BANKA_2"),
+               QStringLiteral("qn"));
+    ASSERT_TRUE(held.Obtain());
+    const QString path = TempPath(QStringLiteral("sitting.exp"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(File());
+    file.close();
+    auto user = testsupport::StartTestChild("StatsImporter", ChildDatabaseArguments() << path);
+    ASSERT_TRUE(user);
+    ASSERT_EQ(testsupport::WaitForLine(*user, {QStringLiteral("ready")}), QStringLiteral("ready"));
+    QSqlDatabase saving = OpenSecondConnection();
+    ASSERT_TRUE(saving.transaction());
+    QSqlQuery save(saving);
+    ASSERT_TRUE(save.exec("UPDATE locks SET lockedby = lockedby WHERE type = 'qn' AND object = 'BANKA_2'"));
+    user->write("go\n");
+    user->waitForBytesWritten(10000);
+    QElapsedTimer waited;
+    waited.start();
+    while (Count("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND wait_event_type = "
+                 "'Lock'") < 1 &&
+           waited.elapsed() < 30000)
+        QThread::msleep(20);
+    ASSERT_LT(waited.elapsed(), 30000) << "the import did not come to wait for the user's save within 30 s";
+    EXPECT_TRUE(save.exec("DELETE FROM mtfst WHERE bank = 'BANKA' AND qnnumber = 2"))
+        << save.lastError().text().toStdString();
+    ASSERT_TRUE(saving.rollback());
+    ASSERT_TRUE(user->waitForFinished(50000)) << "the import was still running after 50 s";
+    EXPECT_EQ(user->exitCode(), 0) << user->readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(user->readAllStandardOutput()).trimmed().split(u'\n').last(), "saved 6");
 }
 
 // The database server goes away while the statistics are being written: the import fails with the reason, the
