@@ -702,6 +702,11 @@ std::vector<std::pair<TQuestion *, TQnStats *>> TStatsWriter::NoteChanges()
 
 bool TStatsWriter::WriteSharedLast()
 {
+    // A question another user has open goes the careful way before anything is written: that user's save rewrites
+    // the question's records, this import's among them, so this import must not hold them while it waits for that
+    // user's lock.
+    if (fLocks->AnyTaken())
+        return false;
     // What only this import writes goes first: each question's record of the sitting with the rows below it.
     std::vector<std::pair<TQuestion *, TQnStats *>> records;
     for (const TPlanned &p : fPlan)
@@ -711,9 +716,7 @@ bool TStatsWriter::WriteSharedLast()
     // Then what another import of the same questions writes too, each a statement for all of them, just before the
     // commit: the locks (where two imports meet, the later waits here for the earlier's commit), the questions'
     // rows read again and written, and the item-statistics sums made anew from every sitting's rows committed.
-    // A question another user has open goes the careful way before any lock is tried: that user's save rewrites
-    // the question's records, this import's among them, so this import must not wait for that user's lock while
-    // it holds them.
+    // A user who opened one of the questions meanwhile is met here, without waiting for that user's save.
     if (fLocks->AnyTaken())
         return false;
     fLocks->ObtainAll();
@@ -741,8 +744,18 @@ void TStatsWriter::Write(TStatsImportOutcome &outcome, const QString &auditForma
     if (!fPlan.empty()) {
         // Most runs meet no lock of another user and no question deleted since it was read: those hold the rows that
         // other imports share only for the last few statements.
+        const bool outermost = !InTransaction(db);
         TTransaction transaction(db);
-        written = WriteSharedLast();
+        try {
+            written = WriteSharedLast();
+        } catch (const ESqlError &e) {
+            // A user who opened a question and saved it within those few statements may still meet this import
+            // the other way round, and the server stop this import to end their wait: it kept nothing of it, so
+            // the careful way below runs it again (inside a caller's transaction nothing more can be kept).
+            if (!outermost || e.SqlError().nativeErrorCode() != QLatin1String("40P01"))
+                throw;
+            transaction.Rollback();
+        }
         if (written)
             transaction.Commit();
     }
