@@ -805,6 +805,21 @@ int TLocks::ObtainAll()
     return taken;
 }
 
+bool TLocks::AnyTaken() const
+{
+    QStringList objects;
+    for (const auto &lock : fLocks)
+        if (!lock->fValid)
+            objects << lock->fObject;
+    return !objects.isEmpty() && !TLockRows::Meet(fConnection, fType, objects).isEmpty();
+}
+
+void TLocks::Forget()
+{
+    for (const auto &lock : fLocks)
+        lock->fValid = false;
+}
+
 bool TLocks::ReleaseAll()
 {
     bool all = true;

@@ -127,6 +127,13 @@ public:
     // Releases every lock, as Release does each but a few dozen to a statement; true when every one was held
     // (an empty list gives true).
     bool ReleaseAll();
+    // Whether the table holds a row for any lock of the list not held, as a read sees it now, without waiting for
+    // a transaction that writes one: another user's lock (or a leftover of this session's) that ObtainAll would
+    // meet.
+    bool AnyTaken() const;
+    // The rows of the locks held went with a transaction that was rolled back: every lock is free again, without
+    // a statement.
+    void Forget();
     int Count() const { return int(fLocks.size()); }
     TLock *Items(int index) const { return fLocks.at(size_t(index)).get(); }
 

@@ -773,6 +773,8 @@ struct TKeptReader {
     TSharedWork *Work = nullptr;
     int Ahead = 0;
     bool Stopping = false;
+    // Given back as soon as its read is done, instead of waiting for the next: the server had no room for more.
+    bool LeaveAfterWork = false;
     bool Ended = false;
     std::chrono::steady_clock::time_point IdleSince = std::chrono::steady_clock::now();
     // The embedded database's file the connection has open, as it was when opened.
@@ -791,7 +793,7 @@ public:
 
     // Hands the work to `count` readers with these settings, idle ones first and new ones for the rest. Each
     // counts as one of the work's workers until it is done with it.
-    void Assign(const TConnectionSettings &settings, int count, TSharedWork &work, int ahead)
+    void Assign(const TConnectionSettings &settings, int count, TSharedWork &work, int ahead, bool leaveAfterWork)
     {
         std::vector<std::unique_ptr<TKeptReader>> ended;
         {
@@ -813,6 +815,7 @@ public:
                     }
             for (auto &reader : fReaders)
                 if (count > 0 && !reader->Work && !reader->Stopping && reader->Settings == settings) {
+                    reader->LeaveAfterWork = leaveAfterWork;
                     Give(*reader, work, ahead);
                     --count;
                 }
@@ -823,6 +826,7 @@ public:
             }
             for (; count > 0; --count) {
                 auto reader = std::make_unique<TKeptReader>(settings);
+                reader->LeaveAfterWork = leaveAfterWork;
                 Give(*reader, work, ahead);
                 TKeptReader *r = reader.get();
                 reader->Thread = std::thread([this, r] { Serve(*r); });
@@ -918,7 +922,7 @@ private:
                 reader.Work = nullptr;
                 reader.IdleSince = std::chrono::steady_clock::now();
                 work.WorkerEnds();
-                if (!fit)
+                if (!fit || reader.LeaveAfterWork)
                     break;
             }
             reader.Ended = true;
@@ -1096,13 +1100,19 @@ int RoomForReaders(const QSqlDatabase &db)
 }
 
 // How many extra connections a read of `statements` gets of the `asked`: no more than the setting allows, nor than
-// a server has room for beside the readers already kept for it.
-int ReadersFor(const QSqlDatabase &db, const TConnectionSettings &settings, int statements, int asked)
+// a server has room for beside the readers already kept for it. crowded says the server had less room than the
+// read asked for: other users are reading or logging on, and a reader kept idle would hold a session one of them
+// is waiting for.
+int ReadersFor(const QSqlDatabase &db, const TConnectionSettings &settings, int statements, int asked, bool &crowded)
 {
+    crowded = false;
     int extra = std::max(0, std::min({asked, Defaults->ReadingConnections, statements - 1}));
     if (extra > 0 && settings.Backend == TSqlBackend::PostgreSQL)
-        if (const int kept = KeptReaders().Idle(settings); extra > kept)
-            extra = kept + std::min(extra - kept, RoomForReaders(db));
+        if (const int kept = KeptReaders().Idle(settings); extra > kept) {
+            const int room = RoomForReaders(db);
+            crowded = room < extra - kept;
+            extra = kept + std::min(extra - kept, room);
+        }
     return extra;
 }
 
@@ -1117,14 +1127,15 @@ void ReadInParallel(const QSqlDatabase &db, const QList<TReadStatement> &stateme
     TSharedWork work(statements, std::move(readers));
     const TConnectionSettings settings = SettingsOf(db);
     std::exception_ptr failure;
-    const int extra = ReadersFor(db, settings, int(statements.size()), connections);
+    bool crowded = false;
+    const int extra = ReadersFor(db, settings, int(statements.size()), connections, crowded);
     {
         for (int i = 0; i < extra; ++i)
             work.WorkerStarts();
         // The connections are kept for the next fill: opening one costs more than the statements of a short list
         // take to run (a server's log-on; the embedded database reading its schema and preparing each statement).
         if (extra > 0)
-            KeptReaders().Assign(settings, extra, work, AheadPerWorker * extra);
+            KeptReaders().Assign(settings, extra, work, AheadPerWorker * extra, crowded);
         try {
             TParallelReader::HandOver(db, work, int(statements.size()), extra, take);
         } catch (...) {

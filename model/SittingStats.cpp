@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace
 {
@@ -137,9 +138,8 @@ void TSittingStats::ReadRows(const std::vector<TQuestion *> &questions)
     }
 }
 
-std::vector<bool> TSittingStats::Write(const std::vector<std::pair<TQuestion *, TQnStats *>> &records)
+std::vector<bool> TSittingStats::WriteRows(const std::vector<std::pair<TQuestion *, TQnStats *>> &records)
 {
-    std::vector<bool> written(records.size(), false);
     // A sitting's statistics change three columns of each question's row: when and how it was changed, and its
     // status. They are written a bank and a few dozen questions to a statement, and what others changed in the
     // rows stays; a question that takes several records writes its row as its last record leaves it.
@@ -221,16 +221,36 @@ std::vector<bool> TSittingStats::Write(const std::vector<std::pair<TQuestion *, 
             q.finish();
         }
     }
+    std::vector<bool> written(records.size(), false);
+    for (size_t i = 0; i < records.size(); ++i)
+        written[i] = records[i].first && records[i].second &&
+                     found[records[i].first->BankName().trimmed().toUpper()].contains(records[i].first->Number());
+    return written;
+}
+
+std::unique_ptr<TStatsRowsBatch>
+TSittingStats::WriteRecords(const std::vector<std::pair<TQuestion *, TQnStats *>> &records,
+                            const std::vector<bool> &which)
+{
+    // Two writers of the same sitting replace the same records: the later waits here, before anything of its own
+    // is written, for the earlier's transaction to end, and then replaces what that one stored. Writers of other
+    // sittings go by. The sittings are taken in order, so that two writers of several wait for each other only once.
+    std::set<int> sittings;
+    for (size_t i = 0; i < records.size(); ++i)
+        if (records[i].first && records[i].second && which.at(i))
+            sittings.insert(records[i].second->TestNo());
+    QSqlDatabase db = MainConnection();
+    for (int testNo : sittings)
+        LockScope(db, QStringLiteral("sittingstats"), QStringLiteral("[testno] = :t"),
+                  {{QStringLiteral(":t"), testNo}});
     // The records and their rows below, each record replacing the stored one of its sitting.
     std::unique_ptr<TStatsRowsBatch> batch = TStatsRowsBatch::Replacing();
+    batch->RebuildSumsLater();
     for (size_t i = 0; i < records.size(); ++i) {
         TQuestion *question = records[i].first;
         TQnStats *stats = records[i].second;
-        if (!question || !stats)
+        if (!question || !stats || !which.at(i))
             continue;
-        if (!found[question->BankName().trimmed().toUpper()].contains(question->Number()))
-            continue;
-        written[i] = true;
         const QString table = StyleStatsTableNames[question->Style()];
         if (table.isEmpty() || !question->Text(0))
             continue;
@@ -262,5 +282,12 @@ std::vector<bool> TSittingStats::Write(const std::vector<std::pair<TQuestion *, 
         target->Post();
     }
     batch->ApplyAppends();
+    return batch;
+}
+
+std::vector<bool> TSittingStats::Write(const std::vector<std::pair<TQuestion *, TQnStats *>> &records)
+{
+    const std::vector<bool> written = WriteRows(records);
+    WriteRecords(records, written)->RebuildSums();
     return written;
 }

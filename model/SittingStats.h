@@ -8,11 +8,13 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <memory>
 #include <utility>
 #include <vector>
 
 class TQuestion;
 class TQnStats;
+class TStatsRowsBatch;
 
 class TSittingStats
 {
@@ -36,6 +38,13 @@ public:
     // and its new record with the rows below it in place of the stored record of the same sitting. A question
     // whose row is no longer there is left out; the result says, by position, which were written.
     static std::vector<bool> Write(const std::vector<std::pair<TQuestion *, TQnStats *>> &records);
+    // Write in two halves, for a writer that keeps the rows other writers share for the end of its transaction:
+    // the records of those marked in which (rows of their sitting's alone), with the item-statistics sums over
+    // them held until the batch returned rebuilds them; and the three columns of the questions' rows, saying by
+    // position which rows were there.
+    static std::unique_ptr<TStatsRowsBatch> WriteRecords(const std::vector<std::pair<TQuestion *, TQnStats *>> &records,
+                                                         const std::vector<bool> &which);
+    static std::vector<bool> WriteRows(const std::vector<std::pair<TQuestion *, TQnStats *>> &records);
 
 private:
     static QString Key(const QString &table, const QString &bank, int number, int version, int testNo,

@@ -218,8 +218,7 @@ TRecordset *TStatsRowsBatch::AppendRows(const QString &table, const QString &ban
 void TStatsRowsBatch::ApplyAppends()
 {
     // The table names come from the style classes' own saves, never from data.
-    const QSqlDatabase db =
-        fConnectionName.isEmpty() ? MainConnection() : QSqlDatabase::database(fConnectionName, false);
+    const QSqlDatabase db = Connection();
     // The questions whose rows the sums are kept over are replaced with the sums held: the triggers would make each
     // question's sums anew at every statement (at every row on the embedded database) of its deletes and inserts,
     // where once at the end gives the same sums. The hold is a row of the caller's transaction, so only there.
@@ -242,16 +241,18 @@ void TStatsRowsBatch::ApplyAppends()
                     }
             }
         }
-    const bool hold = !summed.empty();
-    const bool pg = TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::PostgreSQL;
+    const bool hold = !summed.empty() && !fHolding;
     if (hold)
-        ExecSql(db, pg ? QStringLiteral("INSERT INTO [dbo].[stsumhold] ([holder]) VALUES (txid_current())")
-                       : QStringLiteral("INSERT INTO [dbo].[stsumhold] ([holder]) VALUES (1)"));
+        ExecSql(db, TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::PostgreSQL
+                        ? QStringLiteral("INSERT INTO [dbo].[stsumhold] ([holder]) VALUES (txid_current())")
+                        : QStringLiteral("INSERT INTO [dbo].[stsumhold] ([holder]) VALUES (1)"));
     try {
         WriteReplacedAndAppended(db);
     } catch (...) {
         // The caller's transaction is rolled back; a caller that went on in it would find the sums kept again.
-        if (hold) {
+        if (hold || fHolding) {
+            fHolding = false;
+            fHeldSums.clear();
             try {
                 ExecSql(db, QStringLiteral("DELETE FROM [dbo].[stsumhold]"));
             } catch (const std::exception &) {
@@ -259,12 +260,34 @@ void TStatsRowsBatch::ApplyAppends()
         }
         throw;
     }
-    if (!hold)
+    if (summed.empty())
         return;
-    ExecSql(db, pg ? QStringLiteral("DELETE FROM [dbo].[stsumhold] WHERE [holder] = txid_current()")
-                   : QStringLiteral("DELETE FROM [dbo].[stsumhold]"));
+    fHolding = true;
     for (const auto &[sums, questions] : summed)
-        RebuildSums(db, sums, questions);
+        for (const QJsonValue &question : questions)
+            fHeldSums[sums].append(question);
+    if (!fSumsLater)
+        RebuildSums();
+}
+
+void TStatsRowsBatch::RebuildSums()
+{
+    if (!fHolding)
+        return;
+    const QSqlDatabase db = Connection();
+    ExecSql(db, TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::PostgreSQL
+                    ? QStringLiteral("DELETE FROM [dbo].[stsumhold] WHERE [holder] = txid_current()")
+                    : QStringLiteral("DELETE FROM [dbo].[stsumhold]"));
+    fHolding = false;
+    const std::map<const char *, QJsonArray> held = std::move(fHeldSums);
+    fHeldSums.clear();
+    for (const auto &[sums, questions] : held)
+        ::RebuildSums(db, sums, questions);
+}
+
+QSqlDatabase TStatsRowsBatch::Connection() const
+{
+    return fConnectionName.isEmpty() ? MainConnection() : QSqlDatabase::database(fConnectionName, false);
 }
 
 void TStatsRowsBatch::WriteReplacedAndAppended(const QSqlDatabase &db)

@@ -4,6 +4,7 @@
 // one statement per table instead of one per record and table; and, for the load of a whole question, its
 // statistics records and the items of every language, read once for all of its texts.
 #include <QHash>
+#include <QJsonArray>
 #include <QList>
 #include <QPair>
 #include <QSet>
@@ -66,10 +67,18 @@ public:
                            const QString &subject, const QString &filter);
     // Writes the rows appended so far (after deleting the rows they replace, for a replacing batch).
     void ApplyAppends();
+    // A replacing batch keeps the item-statistics sums of what it wrote held until RebuildSums, which a writer
+    // calls last in its transaction: the sums are rows every writer of the same questions writes too, so they are
+    // better written just before the commit than while the rest is written. Unless this is asked, the sums are
+    // made anew at the end of each ApplyAppends.
+    void RebuildSumsLater() { fSumsLater = true; }
+    // Makes the sums of every question written since they were held anew, and ends the hold.
+    void RebuildSums();
 
 private:
     // The deletes of a replacing batch, then the rows appended.
     void WriteReplacedAndAppended(const QSqlDatabase &db);
+    QSqlDatabase Connection() const;
     QString fConnectionName;
     QString fWhere;
     QList<QPair<QString, QVariant>> fParams;
@@ -93,4 +102,9 @@ private:
     std::map<QString, std::map<QString, TReplaced>> fReplaced;
     // The tables of fReplaced as first appended to: a record's table before the tables of its rows below.
     QStringList fReplacedOrder;
+    // Whether the sums are held (this transaction's row in the hold table), and the questions, by sums table, whose
+    // sums are to be made anew when the hold ends.
+    bool fSumsLater = false;
+    bool fHolding = false;
+    std::map<const char *, QJsonArray> fHeldSums;
 };

@@ -3,8 +3,10 @@
 // each running the day's mix through the program's own stores and lists: log on, open a bank, fill the lists of
 // a 100-question and a large bank, open, edit and save questions (some the same as other workstations'), print an
 // examination version to PDF through its preview, export questions as QTI and import a sitting's statistics. The same
-// day is first run by one workstation alone; the table gives each step's p50 and p95 for both, the server's sessions at
-// the peak, log-ons refused, lost updates (a saved change that is no longer in the stored question) and errors.
+// day is first run by one workstation alone; the table gives each step's p50 and p95 for both with the median
+// processor time of the step's process, the server's sessions at the peak, log-ons refused, lost updates (a saved
+// change that is no longer in the stored question) and errors, and the statements seen waiting for another
+// session's lock when the server was looked at.
 //   bench_schoolday [--workstations=N] [--rounds=R] [--seconds=S] [--large=Q] [--think=MS] [--check]
 // --think gives each workstation a user's pause before each step (drawn from half to one and a half times MS, the
 // same for the workstation alone): a teacher reads what a step showed before the next. 0 (the default) runs the
@@ -53,6 +55,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -111,6 +114,15 @@ TOptions ReadOptions(const QStringList &arguments)
     return o;
 }
 
+// The processor time of this workstation's process (all its threads) so far: a step's share of the machine's cores,
+// which the workstations and the server share.
+double ProcessCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 void Say(const QString &line)
 {
     std::printf("%s\n", line.toUtf8().constData());
@@ -149,13 +161,17 @@ int Workstation(const QString &settings, const QString &user, int index, int rou
         pause();
         QElapsedTimer t;
         t.start();
+        const double cpu = ProcessCpuMs();
         try {
             work();
         } catch (const std::exception &e) {
             Say(QStringLiteral("error %1\t%2").arg(step, QString::fromUtf8(e.what()).simplified()));
             return false;
         }
-        Say(QStringLiteral("step %1 %2").arg(step).arg(double(t.nsecsElapsed()) / 1e6, 0, 'f', 2));
+        Say(QStringLiteral("step %1 %2 %3")
+                .arg(step)
+                .arg(double(t.nsecsElapsed()) / 1e6, 0, 'f', 2)
+                .arg(ProcessCpuMs() - cpu, 0, 'f', 2));
         return true;
     };
     for (int round = 0; round < rounds && day.elapsed() < seconds * 1000; ++round) {
@@ -165,6 +181,7 @@ int Workstation(const QString &settings, const QString &user, int index, int rou
         pause();
         QElapsedTimer t;
         t.start();
+        const double cpu = ProcessCpuMs();
         try {
             OpenWaitingForRoom(db);
             dmTHADOData->AttachConnection(db);
@@ -177,7 +194,9 @@ int Workstation(const QString &settings, const QString &user, int index, int rou
             QSqlDatabase::removeDatabase(QStringLiteral("main%1").arg(round));
             continue;
         }
-        Say(QStringLiteral("step logon %1").arg(double(t.nsecsElapsed()) / 1e6, 0, 'f', 2));
+        Say(QStringLiteral("step logon %1 %2")
+                .arg(double(t.nsecsElapsed()) / 1e6, 0, 'f', 2)
+                .arg(ProcessCpuMs() - cpu, 0, 'f', 2));
 
         timed(QStringLiteral("open-bank"), [&] {
             TBank bank;
@@ -303,11 +322,16 @@ int Workstation(const QString &settings, const QString &user, int index, int rou
 
 struct TDay {
     std::map<QString, std::vector<double>> Steps;
+    // The processor time of each step's process, as Steps.
+    std::map<QString, std::vector<double>> Cpu;
     std::set<QString> Saved;
     std::map<QString, QString> Refused;
     QStringList LogonRefused, Errors;
     int ReadOnly = 0;
     int PeakSessions = 0;
+    // How often the server was looked at, and how often each statement (its start) was seen waiting for a lock.
+    int Looks = 0;
+    std::map<QString, int> LockWaits;
     int Lost = 0;
     double Seconds = 0;
 
@@ -320,6 +344,8 @@ struct TDay {
             if (line.startsWith(QLatin1String("step "))) {
                 const QStringList parts = line.split(' ');
                 Steps[parts.value(1)].push_back(parts.value(2).toDouble());
+                if (parts.size() > 3)
+                    Cpu[parts.value(1)].push_back(parts.value(3).toDouble());
             } else if (line.startsWith(QLatin1String("saved ")))
                 Saved.insert(line.mid(6));
             else if (line.startsWith(QLatin1String("refused "))) {
@@ -368,7 +394,20 @@ TDay RunDay(TOwnPgServer &server, const TOptions &o, int n, const QString &sitti
     // Every workstation stops starting rounds at its time; this waits a little longer for the round it is in.
     const qint64 bound = qint64(o.Seconds + 120) * 1000;
     while (running() && clock.elapsed() < bound) {
-        day.PeakSessions = std::max(day.PeakSessions, server.Sessions());
+        // The sessions, and the statements of those that wait for another's lock, in one look at the server.
+        bool ok = false;
+        const QString look = server.Query(
+            QStringLiteral("SELECT count(*) || '|' || COALESCE(string_agg(left(regexp_replace(query, '\\s+', ' ', "
+                           "'g'), 60), '^') FILTER (WHERE wait_event_type = 'Lock'), '') FROM pg_stat_activity "
+                           "WHERE backend_type = 'client backend' AND pid <> pg_backend_pid()"),
+            &ok);
+        if (ok) {
+            const qsizetype bar = look.indexOf('|');
+            day.PeakSessions = std::max(day.PeakSessions, look.left(bar).toInt());
+            ++day.Looks;
+            for (const QString &waiting : look.mid(bar + 1).split('^', Qt::SkipEmptyParts))
+                ++day.LockWaits[waiting.trimmed()];
+        }
         for (auto &p : stations) {
             p->waitForReadyRead(50);
             day.Take(*p);
@@ -455,21 +494,34 @@ int Organise(const TOptions &o)
                 "a step %d ms; machine load %.1f %.1f %.1f, %d cores\n",
                 o.Workstations, o.Rounds, o.Seconds, o.Large, o.Think, load[0], load[1], load[2],
                 QThread::idealThreadCount());
-    std::printf("%-12s %10s %10s %10s %10s %8s %8s\n", "step (ms)", "p50 alone", "p95 alone", "p50 N", "p95 N", "p95/1",
-                "count N");
+    std::printf("%-12s %10s %10s %10s %10s %8s %8s %10s %10s\n", "step (ms)", "p50 alone", "p95 alone", "p50 N",
+                "p95 N", "p95/1", "count N", "cpu alone", "cpu N");
+    const auto median = [](const std::map<QString, std::vector<double>> &of, const QString &step) {
+        const auto found = of.find(step);
+        return found == of.end() ? 0.0 : Percentile(found->second, 0.5);
+    };
     for (const auto &[step, times] : many.Steps) {
         const auto one = alone.Steps.find(step);
         const std::vector<double> single = one == alone.Steps.end() ? std::vector<double>{} : one->second;
         const double base = Percentile(single, 0.95);
-        std::printf("%-12s %10.1f %10.1f %10.1f %10.1f %8.2f %8zu\n", qPrintable(step), Percentile(single, 0.5), base,
-                    Percentile(times, 0.5), Percentile(times, 0.95), base > 0 ? Percentile(times, 0.95) / base : 0.0,
-                    times.size());
+        std::printf("%-12s %10.1f %10.1f %10.1f %10.1f %8.2f %8zu %10.1f %10.1f\n", qPrintable(step),
+                    Percentile(single, 0.5), base, Percentile(times, 0.5), Percentile(times, 0.95),
+                    base > 0 ? Percentile(times, 0.95) / base : 0.0, times.size(), median(alone.Cpu, step),
+                    median(many.Cpu, step));
     }
     std::printf("server sessions at peak: %d alone, %d with N; log-ons refused: %lld; saves: %zu saved, %zu refused; "
                 "opened read-only (another had it): %d; lost updates: %d; errors: %lld; the day took %.1f s\n",
                 alone.PeakSessions, many.PeakSessions, qint64(many.LogonRefused.size()), many.Saved.size(),
                 many.Refused.size(), many.ReadOnly, many.Lost + (o.Workstations == 1 ? 0 : alone.Lost),
                 qint64(many.Errors.size() + (o.Workstations == 1 ? 0 : alone.Errors.size())), many.Seconds);
+    std::vector<std::pair<int, QString>> waits;
+    for (const auto &[statement, seen] : many.LockWaits)
+        waits.emplace_back(seen, statement);
+    std::sort(waits.rbegin(), waits.rend());
+    std::printf("sessions waiting for a lock, in %d looks at the server with N:%s\n", many.Looks,
+                waits.empty() ? " none seen" : "");
+    for (size_t i = 0; i < waits.size() && i < 6; ++i)
+        std::printf("  %5d  %s\n", waits[i].first, qPrintable(waits[i].second));
     for (const QString &why : many.LogonRefused)
         std::printf("  log-on refused: %s\n", qPrintable(why));
     for (const QString &why : alone.Errors + (o.Workstations == 1 ? QStringList() : many.Errors))

@@ -19,6 +19,7 @@
 #include "model/SCAQuestion.h"
 #include "model/STFQuestion.h"
 #include "model/SittingStats.h"
+#include "model/StatsRowsBatch.h"
 #include "model/StyleVisitor.h"
 #include "model/exam/Exam.h"
 #include "model/exam/ExamQn.h"
@@ -30,6 +31,7 @@
 
 #include <QIODevice>
 #include <QSet>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -627,16 +629,27 @@ bool TStatsWriter::Add(std::shared_ptr<TQuestion> question, std::unique_ptr<TQnS
             }
         }
     }
-    // One lock per bank question, however many records it takes; they are all taken before the writing.
-    TLock *&lock = fLockOf[QStringLiteral("%1|%2").arg(question->BankName().toUpper()).arg(question->Number())];
-    if (!lock)
-        lock = fLocks->AddLock(question->LockObject(), 0);
     TPlanned p;
     p.Question = std::move(question);
     p.Stats = std::move(stats);
-    p.Lock = lock;
     fPlan.push_back(std::move(p));
     return true;
+}
+
+void TStatsWriter::PlanLocks()
+{
+    // One lock per bank question, however many records it takes, made in the order of the questions' keys: two
+    // imports that share questions take their locks in the same order, so each waits for the other at the first
+    // one they share and neither can hold one the other waits for while it waits itself.
+    std::map<std::pair<QString, int>, std::vector<TPlanned *>> byKey;
+    for (TPlanned &p : fPlan)
+        if (!p.Lock)
+            byKey[{p.Question->BankName().trimmed().toUpper(), p.Question->Number()}].push_back(&p);
+    for (auto &[key, planned] : byKey) {
+        TLock *lock = fLocks->AddLock(planned.front()->Question->LockObject(), 0);
+        for (TPlanned *p : planned)
+            p->Lock = lock;
+    }
 }
 
 void TStatsWriter::TakeLocks(TStatsImportOutcome &outcome)
@@ -659,43 +672,107 @@ void TStatsWriter::TakeLocks(TStatsImportOutcome &outcome)
     fPlan = std::move(kept);
 }
 
+std::vector<std::pair<TQuestion *, TQnStats *>> TStatsWriter::NoteChanges()
+{
+    std::vector<std::pair<TQuestion *, TQnStats *>> records;
+    // The questions were read before their locks were taken: what was saved in their rows since stays.
+    std::vector<TQuestion *> questions;
+    for (const TPlanned &p : fPlan)
+        questions.push_back(p.Question.get());
+    TSittingStats::ReadRows(questions);
+    // One moment for the run's change notes: the locale's settings are read once, not for every question.
+    const TDateTime now = Now();
+    const TFormatSettings local = LocalFormatSettings();
+    const QString noteTime = FormatDateTime(QStringLiteral("hh:nn"), now, local);
+    const QString noteDate = FormatDateTime(QStringLiteral("dd/mm/yyyy"), now, local);
+    for (TPlanned &p : fPlan) {
+        TQuestion &q = *p.Question;
+        q.SetChangedDate(Date());
+        bool noted = false;
+        for (int line = 0; line < q.GetChanges().Count(); ++line)
+            noted = noted || q.GetChanges()[line].contains(QLatin1String("Statistics imported."));
+        if (!noted)
+            q.AddChange(QStringLiteral("Import"), noteTime, noteDate, QStringLiteral("Statistics imported."));
+        if (Defaults->CheckStatus)
+            q.SetUserStatusString(IsLive(*p.Stats) ? Defaults->LiveStatus : Defaults->ReviewStatus);
+        records.emplace_back(&q, p.Stats.get());
+    }
+    return records;
+}
+
+bool TStatsWriter::WriteSharedLast()
+{
+    // A question another user has open goes the careful way before anything is written: that user's save rewrites
+    // the question's records, this import's among them, so this import must not hold them while it waits for that
+    // user's lock.
+    if (fLocks->AnyTaken())
+        return false;
+    // What only this import writes goes first: each question's record of the sitting with the rows below it.
+    std::vector<std::pair<TQuestion *, TQnStats *>> records;
+    for (const TPlanned &p : fPlan)
+        records.emplace_back(p.Question.get(), p.Stats.get());
+    const std::unique_ptr<TStatsRowsBatch> batch =
+        TSittingStats::WriteRecords(records, std::vector<bool>(records.size(), true));
+    // Then what another import of the same questions writes too, each a statement for all of them, just before the
+    // commit: the locks (where two imports meet, the later waits here for the earlier's commit), the questions'
+    // rows read again and written, and the item-statistics sums made anew from every sitting's rows committed.
+    // A user who opened one of the questions meanwhile is met here, without waiting for that user's save.
+    if (fLocks->AnyTaken())
+        return false;
+    fLocks->ObtainAll();
+    for (const TPlanned &p : fPlan)
+        if (!p.Lock->Valid())
+            return false;
+    records = NoteChanges();
+    const std::vector<bool> written = TSittingStats::WriteRows(records);
+    if (std::find(written.begin(), written.end(), false) != written.end())
+        return false;
+    batch->RebuildSums();
+    for (TPlanned &p : fPlan)
+        p.Saved = true;
+    return fLocks->ReleaseAll();
+}
+
 void TStatsWriter::Write(TStatsImportOutcome &outcome, const QString &auditFormat, bool auditExamNo)
 {
     QSqlDatabase &db = MainConnection();
-    {
+    PlanLocks();
+    for (const TPlanned &p : fPlan)
+        fPrompts.Progress(
+            QStringLiteral("Saving %1 %2 Statistics.").arg(Defaults->QuestionLabel).arg(p.Question->Number()));
+    bool written = false;
+    if (!fPlan.empty()) {
+        // Most runs meet no lock of another user and no question deleted since it was read: those hold the rows that
+        // other imports share only for the last few statements.
+        const bool outermost = !InTransaction(db);
+        TTransaction transaction(db);
+        try {
+            written = WriteSharedLast();
+        } catch (const ESqlError &e) {
+            // A user who opened a question and saved it within those few statements may still meet this import
+            // the other way round, and the server stop this import to end their wait: it kept nothing of it, so
+            // the careful way below runs it again (inside a caller's transaction nothing more can be kept).
+            if (!outermost || e.SqlError().nativeErrorCode() != QLatin1String("40P01"))
+                throw;
+            transaction.Rollback();
+        }
+        if (written)
+            transaction.Commit();
+    }
+    if (!written) {
+        // Otherwise the transaction above was undone, and this one takes the locks first to learn what is left out.
+        fLocks->Forget();
+        for (TPlanned &p : fPlan)
+            p.Saved = false;
         // The locks are taken, the statistics written and the locks given back in one transaction: while it runs
         // no one else can take a lock of these questions (their lock rows are written), and one commit serves the
         // lot. A question another user holds is left out.
         TTransaction transaction(db);
         TakeLocks(outcome);
-        // The questions were read before their locks were taken: what was saved in their rows since stays.
-        std::vector<TQuestion *> questions;
-        for (const TPlanned &p : fPlan)
-            questions.push_back(p.Question.get());
-        TSittingStats::ReadRows(questions);
-        std::vector<std::pair<TQuestion *, TQnStats *>> records;
-        // One moment for the run's change notes: the locale's settings are read once, not for every question.
-        const TDateTime now = Now();
-        const TFormatSettings local = LocalFormatSettings();
-        const QString noteTime = FormatDateTime(QStringLiteral("hh:nn"), now, local);
-        const QString noteDate = FormatDateTime(QStringLiteral("dd/mm/yyyy"), now, local);
-        for (TPlanned &p : fPlan) {
-            TQuestion &q = *p.Question;
-            fPrompts.Progress(QStringLiteral("Saving %1 %2 Statistics.").arg(Defaults->QuestionLabel).arg(q.Number()));
-            q.SetChangedDate(Date());
-            bool noted = false;
-            for (int line = 0; line < q.GetChanges().Count(); ++line)
-                noted = noted || q.GetChanges()[line].contains(QLatin1String("Statistics imported."));
-            if (!noted)
-                q.AddChange(QStringLiteral("Import"), noteTime, noteDate, QStringLiteral("Statistics imported."));
-            if (Defaults->CheckStatus)
-                q.SetUserStatusString(IsLive(*p.Stats) ? Defaults->LiveStatus : Defaults->ReviewStatus);
-            records.emplace_back(&q, p.Stats.get());
-        }
-        const std::vector<bool> written = TSittingStats::Write(records);
+        const std::vector<bool> saved = TSittingStats::Write(NoteChanges());
         for (size_t i = 0; i < fPlan.size(); ++i) {
-            fPlan[i].Saved = written[i];
-            if (!written[i])
+            fPlan[i].Saved = saved[i];
+            if (!saved[i])
                 outcome.NotFound << QuestionName(fPlan[i].Question->BankName(), fPlan[i].Question->Number());
         }
         fLocks->ReleaseAll();
@@ -724,7 +801,6 @@ void TStatsWriter::Write(TStatsImportOutcome &outcome, const QString &auditForma
     if (audits)
         audits->Commit();
     fPlan.clear();
-    fLockOf.clear();
 }
 
 TStatsImportOutcome TExamStatsImport::Import(IPrompts &prompts, const QString &userName)

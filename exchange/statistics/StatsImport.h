@@ -122,11 +122,17 @@ private:
     // Takes the planned questions' locks, all at once, in the caller's transaction, and leaves out of the plan
     // those another user holds.
     void TakeLocks(TStatsImportOutcome &outcome);
+    // Makes the planned questions' locks, one per question, in the order of their keys.
+    void PlanLocks();
+    // Reads the planned questions' rows again and adds the import's change note and status to each; the records
+    // to write, in the order of the plan.
+    std::vector<std::pair<TQuestion *, TQnStats *>> NoteChanges();
+    // Writes the plan in the caller's transaction, the rows other imports share last; false, with the transaction
+    // to be undone, when a lock was refused or a question's row is gone.
+    bool WriteSharedLast();
     IPrompts &fPrompts;
     std::unique_ptr<TLocks> fLocks;
     std::vector<TPlanned> fPlan;
-    // The lock of each bank question planned, by its key: one lock however many records it takes.
-    QHash<QString, TLock *> fLockOf;
     std::unique_ptr<TSittingStats> fStored;
     QStringList fDeclined;
     TToAllAnswer fOverwrite;

@@ -117,6 +117,25 @@ protected:
         fRoleConnections << name;
         return OpenAsRole(name, DatabaseLocation(), fRole);
     }
+    // Another user's program, logged on as a role of five sessions while a colleague holds one, ready to fill the
+    // list (Fill) twice; null when it did not start.
+    std::unique_ptr<QProcess> StartFillingAsRole()
+    {
+        const QString expected = FillDigest();
+        CloseKeptReadingConnections(Db());
+        MakeRole(5);
+        LogOnAsRole();
+        auto user = testsupport::StartTestChild("FillAsRole", ChildDatabaseArguments() << fRole << expected);
+        if (user && testsupport::WaitForLine(*user, {QStringLiteral("ready")}) != QStringLiteral("ready"))
+            user.reset();
+        return user;
+    }
+    // Has that program fill once: "same" when it read the rows the test read.
+    static QString Fill(QProcess &user)
+    {
+        user.write("go\n");
+        return testsupport::WaitForLine(user, {QStringLiteral("same"), QStringLiteral("different")});
+    }
     int Count(const QString &sql, const QVariantList &values = {})
     {
         if (!fWatch.isValid())
@@ -159,16 +178,9 @@ TEST_P(ServerFootprint, AfterAFillTheUserHoldsAtMostTwoSessionsWithinSeconds)
 // with every session of the role taken (its kept reader ended and its place filled), it reads the same rows alone.
 TEST_P(ServerFootprint, AFillUnderTheRolesLimitReadsTheSameRowsAndLeavesRoomToLogOn)
 {
-    const QString expected = FillDigest();
-    CloseKeptReadingConnections(Db());
-    MakeRole(5);
-    LogOnAsRole();
-    auto user = testsupport::StartTestChild("FillAsRole", ChildDatabaseArguments() << fRole << expected);
+    auto user = StartFillingAsRole();
     ASSERT_TRUE(user);
-    ASSERT_EQ(testsupport::WaitForLine(*user, {QStringLiteral("ready")}), QStringLiteral("ready"));
-    const QStringList outcomes = {QStringLiteral("same"), QStringLiteral("different")};
-    user->write("go\n");
-    ASSERT_EQ(testsupport::WaitForLine(*user, outcomes), QStringLiteral("same"));
+    ASSERT_EQ(Fill(*user), QStringLiteral("same"));
 
     const QString roleSessions = QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE usename = ?");
     EXPECT_LE(Count(roleSessions, {fRole}), 5 - 2) << "two sessions are left for others";
@@ -183,8 +195,28 @@ TEST_P(ServerFootprint, AFillUnderTheRolesLimitReadsTheSameRowsAndLeavesRoomToLo
     for (; taken < 5; ++taken)
         ASSERT_NO_THROW(LogOnAsRole());
     EXPECT_THROW(LogOnAsRole(), EDatabaseError) << "every session of the role is taken";
-    user->write("go\n");
-    EXPECT_EQ(testsupport::WaitForLine(*user, outcomes), QStringLiteral("same"));
+    EXPECT_EQ(Fill(*user), QStringLiteral("same"));
+    ASSERT_TRUE(user->waitForFinished(60000));
+    EXPECT_EQ(user->exitCode(), 0);
+}
+
+// A fill that finds less room on the server than it asks for (a role's limit nearly reached) gives its readers
+// back as soon as its rows are read: a reader kept idle for the next fill would hold a session someone else waits
+// for.
+TEST_P(ServerFootprint, OnACrowdedServerTheReadersGoBackAsSoonAsTheFillIsDone)
+{
+    auto user = StartFillingAsRole();
+    ASSERT_TRUE(user);
+    ASSERT_EQ(Fill(*user), QStringLiteral("same"));
+    QElapsedTimer after;
+    after.start();
+    const QString readers =
+        QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE usename = ? AND application_name LIKE '% reader'");
+    while (Count(readers, {fRole}) > 0 && after.elapsed() < 10000)
+        QThread::msleep(20);
+    EXPECT_EQ(Count(readers, {fRole}), 0);
+    EXPECT_LT(after.elapsed(), 1500) << "the readers went back only after " << after.elapsed() << " ms";
+    EXPECT_EQ(Fill(*user), QStringLiteral("same"));
     ASSERT_TRUE(user->waitForFinished(60000));
     EXPECT_EQ(user->exitCode(), 0);
 }

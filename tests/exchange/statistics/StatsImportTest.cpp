@@ -21,10 +21,13 @@
 #include "tests/exchange/statistics/StatsFileFixture.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QSqlError>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cstdio>
 
 namespace
@@ -58,9 +61,10 @@ QString MapText(const TQuestion &q, int stem, TQuestionStyle examStyle, const st
         .arg(m.fSetItems);
 }
 
-// Another workstation importing a sitting's statistics file. Arguments after the database: the file. It reads the
-// file and its examination, says "ready", imports on the line "go" (answering Yes wherever it is asked) and ends by
-// printing "saved <questions>"; a failure goes to standard error and ends it with 1.
+// Another workstation importing a sitting's statistics file. Arguments after the database: the file and, where it
+// is not 10, the number of the examination it belongs to. It reads the file and its examination, says "ready", imports
+// on the line "go" (answering Yes wherever it is asked) and ends by printing "saved <questions>"; a failure goes to
+// standard error and ends it with 1.
 TH_TEST_CHILD(StatsImporter)
 {
     try {
@@ -72,7 +76,8 @@ TH_TEST_CHILD(StatsImporter)
         QFile file(arguments.value(2));
         if (!file.open(QIODevice::ReadOnly))
             throw Exception(QStringLiteral("the file did not open"));
-        std::unique_ptr<TExam> exam = TExamStore(MainConnection()).Load(10);
+        std::unique_ptr<TExam> exam =
+            TExamStore(MainConnection()).Load(arguments.value(3, QStringLiteral("10")).toInt());
         if (!exam)
             throw Exception(QStringLiteral("the examination did not load"));
         TExamStatsImport import(file, ExamStatsTarget(*exam));
@@ -1016,6 +1021,120 @@ TEST_P(StatsImportTest, TwoWorkstationsImportingOneSittingAtOnceLeaveItStoredOnc
         ASSERT_TRUE(check.next());
         EXPECT_EQ(check.value(0).toString(), "ok");
     }
+}
+
+// Two workstations import two sittings of the same questions at once: the second writes its records while the first
+// still waits to write the questions' rows (another session holds one of them), so neither has committed when
+// both have written their own. Each saves every question and the item-statistics sums count both sittings, as the
+// rows grouped give them.
+TEST_P(StatsImportTest, TwoSittingsOfTheSameQuestionsImportedAtOnceBothCountInTheSums)
+{
+    if (IsSQLite())
+        GTEST_SKIP() << "the embedded database lets one writer in at a time";
+    const std::unique_ptr<TExam> second = StoredExam(11, QStringLiteral("Finals 11"));
+    int position = 1;
+    for (auto &q : fQuestions) {
+        Place(*second, *q, position);
+        position += q->Style() == qsExtended ? 2 : 1;
+    }
+    std::vector<std::unique_ptr<QProcess>> users;
+    for (int exam : {10, 11}) {
+        const QString path = TempPath(QStringLiteral("sitting%1.exp").arg(exam));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(File(10, 1, exam, "Finals " + QByteArray::number(exam)));
+        file.close();
+        users.push_back(
+            testsupport::StartTestChild("StatsImporter", ChildDatabaseArguments() << path << QString::number(exam)));
+        ASSERT_TRUE(users.back());
+    }
+    for (auto &u : users)
+        ASSERT_EQ(testsupport::WaitForLine(*u, {QStringLiteral("ready")}), QStringLiteral("ready"));
+    QSqlDatabase other = OpenSecondConnection();
+    ASSERT_TRUE(other.transaction());
+    QSqlQuery held(other);
+    ASSERT_TRUE(held.exec("SELECT number FROM qn WHERE bank = 'BANKA' AND number = 7 AND version = -1 FOR UPDATE"));
+    for (auto &u : users) {
+        u->write("go\n");
+        u->waitForBytesWritten(10000);
+    }
+    // One import waits for the held row, the other for the first import.
+    QElapsedTimer waited;
+    waited.start();
+    int waiting = 0;
+    while (waiting < 2 && waited.elapsed() < 30000) {
+        QThread::msleep(50);
+        waiting = Count("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                        "wait_event_type = 'Lock'");
+    }
+    EXPECT_EQ(waiting, 2) << "the imports did not both come to wait within 30 s";
+    ASSERT_TRUE(other.rollback());
+    for (auto &u : users) {
+        ASSERT_TRUE(u->waitForFinished(50000)) << "an import was still running after 50 s";
+        EXPECT_EQ(u->exitCode(), 0) << u->readAllStandardError().toStdString();
+        EXPECT_EQ(QString::fromUtf8(u->readAllStandardOutput()).trimmed().split(u'\n').last(), "saved 7");
+    }
+    for (const char *table : {"mtfst", "emst"})
+        EXPECT_EQ(StatsRows(table), 2) << table;
+    for (const auto &[items, uses] : {std::pair{"mtfitst", "mtfst"}, std::pair{"emitst", "emst"}}) {
+        SCOPED_TRACE(items);
+        const QString grouped =
+            QStringLiteral("SELECT i.[qnnumber], i.[itemnumber], COUNT(i.[facility]) AS [n], SUM(i.[facility]) AS "
+                           "[total] FROM [dbo].[%1] i WHERE EXISTS (SELECT 1 FROM [dbo].[%2] s WHERE s.[bank] = "
+                           "i.[bank] AND s.[qnnumber] = i.[qnnumber] AND s.[version] = i.[version] AND s.[testno] = "
+                           "i.[testno]) GROUP BY i.[qnnumber], i.[itemnumber]")
+                .arg(QLatin1String(items), QLatin1String(uses));
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM (%1) g FULL JOIN [dbo].[%2sum] m ON m.[qnnumber] = "
+                                       "g.[qnnumber] AND m.[itemnumber] = g.[itemnumber] WHERE g.[n] IS NULL OR "
+                                       "m.[facilities] IS NULL OR m.[facilities] <> g.[n] OR "
+                                       "ABS(m.[facilitysum] - g.[total]) > 0.0001")
+                            .arg(grouped, QLatin1String(items))),
+                  0);
+        EXPECT_EQ(Count(QStringLiteral("SELECT MIN([facilities]) FROM [dbo].[%1sum]").arg(QLatin1String(items))), 2)
+            << "each item counts both sittings";
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[locks]"), 0);
+}
+
+// Another user has a question open and is saving it just as an import of a sitting that question was sat in starts:
+// the save has touched that user's lock and goes on to rewrite the question's records, the import's sitting's
+// among them. The import waits for that user without holding any of those records, so the save goes through, and
+// the import then passes the question over as in use.
+TEST_P(StatsImportTest, AnImportNeverHoldsTheRecordsAUserSavingTheQuestionRewrites)
+{
+    if (IsSQLite())
+        GTEST_SKIP() << "the embedded database lets one writer in at a time";
+    ASSERT_EQ(RunImport(File()).Saved, 7);
+    TLock held(MainConnection(), QStringLiteral("Question"), 0, QStringLiteral("bob"), QStringLiteral("BANKA_2"),
+               QStringLiteral("qn"));
+    ASSERT_TRUE(held.Obtain());
+    const QString path = TempPath(QStringLiteral("sitting.exp"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(File());
+    file.close();
+    auto user = testsupport::StartTestChild("StatsImporter", ChildDatabaseArguments() << path);
+    ASSERT_TRUE(user);
+    ASSERT_EQ(testsupport::WaitForLine(*user, {QStringLiteral("ready")}), QStringLiteral("ready"));
+    QSqlDatabase saving = OpenSecondConnection();
+    ASSERT_TRUE(saving.transaction());
+    QSqlQuery save(saving);
+    ASSERT_TRUE(save.exec("UPDATE locks SET lockedby = lockedby WHERE type = 'qn' AND object = 'BANKA_2'"));
+    user->write("go\n");
+    user->waitForBytesWritten(10000);
+    QElapsedTimer waited;
+    waited.start();
+    while (Count("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND wait_event_type = "
+                 "'Lock'") < 1 &&
+           waited.elapsed() < 30000)
+        QThread::msleep(20);
+    ASSERT_LT(waited.elapsed(), 30000) << "the import did not come to wait for the user's save within 30 s";
+    EXPECT_TRUE(save.exec("DELETE FROM mtfst WHERE bank = 'BANKA' AND qnnumber = 2"))
+        << save.lastError().text().toStdString();
+    ASSERT_TRUE(saving.rollback());
+    ASSERT_TRUE(user->waitForFinished(50000)) << "the import was still running after 50 s";
+    EXPECT_EQ(user->exitCode(), 0) << user->readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(user->readAllStandardOutput()).trimmed().split(u'\n').last(), "saved 6");
 }
 
 // The database server goes away while the statistics are being written: the import fails with the reason, the
