@@ -671,7 +671,7 @@ void TfrmCategoryChild::DeleteCategory()
             const QString bank = fCurrentBank->FileName();
             // Questions hidden from the list (deleted, omitted, older versions) are filed here too; deleting
             // the category would leave them pointing at nothing.
-            const int filed = store.DeleteUnlessFiled(bank, category->Number());
+            const int filed = store.DeleteUnlessFiled(bank, category->Number(), category->RowVersion());
             if (filed > 0) {
                 MessageDlg(Defaults->CategoryLabel + " '" + node->text(0) + "' cannot be deleted while " +
                                QString::number(filed) + " " + LabelOrDefault(Defaults->QuestionLabel, "Question") +
@@ -681,6 +681,12 @@ void TfrmCategoryChild::DeleteCategory()
             }
             if (fCategoryTable && fCategoryTable->Active())
                 fCategoryTable->Refresh();
+        } catch (const EChangedByOther &conflict) {
+            // Nothing was deleted; the user sees what the other user made of it before deleting it.
+            const QString what = Defaults->CategoryLabel + " '" + node->text(0) + "'";
+            if (AskChangedByOther(conflict, what, QString(), this) == TChangedByOtherChoice::Reload)
+                GetCategories();
+            return;
         } catch (const std::exception &e) {
             MessageDlg(e.what(), mtError, 0, mbOK);
             return;

@@ -125,11 +125,24 @@ bool TCategoryStore::Exists(const QString &bank, int number) const
     return found;
 }
 
-int TCategoryStore::DeleteUnlessFiled(const QString &bank, int number) const
+int TCategoryStore::DeleteUnlessFiled(const QString &bank, int number, qint64 loadedVersion) const
 {
     TTransaction transaction(fDb);
     // The row goes first: a paste that holds it makes this wait, and one that comes after finds it gone.
-    DeleteRow(bank, number);
+    const TSqlParams key = {{":bank", bank}, {":number", number}};
+    const QString condition = QStringLiteral("[bank] = :bank AND [catnumber] = :number");
+    if (loadedVersion < 0) {
+        DeleteRow(bank, number);
+    } else {
+        // Only the category as it was read: one another user renamed or moved since is theirs to keep until this
+        // user has seen it. One already gone is gone as both wanted.
+        TSqlParams params = key;
+        params << qMakePair(QStringLiteral(":loaded"), QVariant(loadedVersion));
+        QSqlQuery q =
+            ExecSql(fDb, "DELETE FROM [dbo].[cat] WHERE " + condition + " AND [rowversion] = :loaded", params);
+        if (q.numRowsAffected() == 0 && Exists(bank, number))
+            throw ChangedByOtherFor(fDb, QStringLiteral("cat"), condition, key);
+    }
     const int filed = FiledQuestions(bank, number);
     if (filed > 0)
         return filed; // rolled back

@@ -37,8 +37,9 @@ public:
     // Whether the category is there; inside a write transaction it then stays there until the transaction ends.
     bool Exists(const QString &bank, int number) const;
     // Deletes the category unless questions are filed under it, checked in the same transaction as the delete so
-    // that a question filed there meanwhile keeps it; gives the number of those questions (0: deleted).
-    int DeleteUnlessFiled(const QString &bank, int number) const;
+    // that a question filed there meanwhile keeps it; gives the number of those questions (0: deleted). Given the
+    // change count it was read with, a category someone else saved since is not deleted: EChangedByOther says who.
+    int DeleteUnlessFiled(const QString &bank, int number, qint64 loadedVersion = -1) const;
     // Questions of any status and version filed under the category.
     int FiledQuestions(const QString &bank, int number) const;
     QSqlDatabase &Db() { return fDb; }

@@ -475,6 +475,57 @@ TEST_P(OvertakenWindows, ANodeDeletedMeanwhileIsNotPutBackByTheTreesSave)
     }
 }
 
+// Deleting a category another user renamed since the pane read it deletes nothing: the message names who, Reload
+// shows their name, Cancel leaves the tree as it was.
+TEST_P(OvertakenWindows, ACategoryRenamedMeanwhileIsNotDeletedByThePane)
+{
+    const auto find = [this](const QString &caption) -> QTreeWidgetItem * {
+        const auto found = fPane->tvwCategories->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    };
+    const auto stored = [this] {
+        return Sql("SELECT [description] FROM [dbo].[cat] WHERE [bank] = 'CARD' AND [catnumber] = 2").next();
+    };
+    for (const int answer : {int(mrCancel), int(mrYes)}) {
+        SCOPED_TRACE(answer == mrYes ? "Reload" : "Cancel");
+        Sql("DELETE FROM [dbo].[cat] WHERE [bank] = 'CARD'");
+        AddCategory(1, 0, -1, "A");
+        AddCategory(2, 1, 1, "Held");
+        AddCategory(3, 0, -1, "Sibling");
+        OpenCategories();
+        ASSERT_NE(find("Held"), nullptr);
+        {
+            TOtherSession alice(OpenSecondConnection(), QStringLiteral("alice"));
+            TCategoryStore theirs(OpenSecondConnection());
+            auto rows = theirs.Load("CARD");
+            for (auto &row : rows)
+                if (row->Number() == 2) {
+                    row->SetDescription("Held by alice");
+                    theirs.Write(*row);
+                }
+        }
+        fPane->tvwCategories->setCurrentItem(find("Held"));
+        const size_t asked = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size();
+        fDialogs.AnswerMessage(answer);
+        fPane->DeleteCategory();
+        const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+        ASSERT_EQ(messages.size(), asked + 1);
+        EXPECT_TRUE(messages.back().Text.startsWith("Category 'Held' was changed by alice on "))
+            << messages.back().Text.toStdString();
+        EXPECT_TRUE(stored()) << "nothing was deleted";
+        if (answer == mrYes) {
+            EXPECT_NE(find("Held by alice"), nullptr);
+            EXPECT_EQ(find("Held"), nullptr);
+        } else {
+            EXPECT_NE(find("Held"), nullptr);
+        }
+        CloseAll();
+        EXPECT_EQ(fDialogs.Remaining(), 0);
+        EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+        EXPECT_TRUE(stored());
+    }
+}
+
 } // namespace
 
 TH_INSTANTIATE_DB_TEST(OvertakenWindows);

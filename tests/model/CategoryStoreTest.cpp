@@ -112,4 +112,34 @@ TEST_P(CategoryStore, ACategoryDeletedMeanwhileIsNotWrittenAgain)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[cat] WHERE [bank] = 'BANK1' AND [description] = 'Added'"), 1);
 }
 
+// A delete names the count the category was read with: one another user renamed since stays, with who did it;
+// one read afresh goes, and one another user deleted first is gone as both wanted.
+TEST_P(CategoryStore, ACategoryRenamedMeanwhileIsNotDeleted)
+{
+    Sql("INSERT INTO [dbo].[cat] ([bank], [catnumber], [catlevel], [catorder], [parent], [description], [status]) "
+        "VALUES ('BANK1', 1, 0, 0, -1, 'First', 1), ('BANK1', 2, 1, 1, 1, 'Second', 1), "
+        "('BANK1', 3, 1, 2, 1, 'Third', 1)");
+    TCategoryStore store(Db());
+    auto rows = store.Load("BANK1");
+    ASSERT_EQ(rows.size(), 3u);
+    TCategoryStore other(OpenSecondConnection());
+    auto theirs = other.Load("BANK1");
+    theirs[1]->SetDescription("Second, renamed");
+    other.Write(*theirs[1]);
+
+    try {
+        store.DeleteUnlessFiled("BANK1", 2, rows[1]->RowVersion());
+        ADD_FAILURE() << "a category renamed meanwhile was deleted";
+    } catch (const EChangedByOther &e) {
+        EXPECT_FALSE(e.WasDeleted());
+        EXPECT_FALSE(e.Who().isEmpty());
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[cat] WHERE [bank] = 'BANK1' AND [description] = 'Second, renamed'"),
+              1);
+    EXPECT_EQ(store.DeleteUnlessFiled("BANK1", 2, store.Load("BANK1")[1]->RowVersion()), 0);
+    EXPECT_EQ(other.DeleteUnlessFiled("BANK1", 3, theirs[2]->RowVersion()), 0);
+    EXPECT_EQ(store.DeleteUnlessFiled("BANK1", 3, rows[2]->RowVersion()), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[cat] WHERE [bank] = 'BANK1'"), 1);
+}
+
 TH_INSTANTIATE_DB_TEST(CategoryStore);
