@@ -516,14 +516,9 @@ TEST_P(EmbeddedRestoreTest, ARestoreOntoAFullDiskSaysSoAndLeavesTheDatabaseAsItW
     const TFullDiskRun run = RunOnFullDisk("RestoreOntoFullDisk", small.FileName, TempPath("full"), {big.FileName});
     if (run.ExitCode == 97)
         GTEST_SKIP() << "no file system of the test's own can be mounted here";
-    ASSERT_EQ(run.ExitCode, 0);
-    ASSERT_EQ(run.Lines.size(), 4) << run.Lines.join(" | ").toStdString();
-    EXPECT_TRUE(run.Lines[0].startsWith("failed: ")) << run.Lines[0].toStdString();
+    ASSERT_TRUE(RefusedWithStateKept(run, current.join(" / ")));
     EXPECT_TRUE(run.Lines[0].contains("is full")) << run.Lines[0].toStdString();
     EXPECT_TRUE(run.Lines[0].contains("The database is as it was")) << run.Lines[0].toStdString();
-    EXPECT_EQ(run.Lines[1], "rows: " + current.join(" / "));
-    EXPECT_EQ(run.Lines[2], "sound: ok");
-    EXPECT_EQ(run.Lines[3], "left: full.db");
 }
 
 TH_INSTANTIATE_DB_TEST(BackupRestoreTest);

@@ -9,7 +9,6 @@
 #include "tests/dbsupport/SettingsRows.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -44,27 +43,14 @@ class ColumnSettingsTest : public SchemaDbTest
 protected:
     void TearDown() override
     {
-        Defaults.Replace(fPrevious);
-        fDefaults.reset();
+        fStarts.End();
         SchemaDbTest::TearDown();
     }
 
     // The bank opened by its administrator, with the category levels the chooser last showed.
     TDefaults &Open(const QString &bank, int categoryLevels)
     {
-        // The object a start before this one put in place goes; the one before the test comes back at its end.
-        auto fresh = std::make_unique<TDefaults>();
-        TDefaults *replaced = Defaults.Replace(fresh.get());
-        if (!fDefaults)
-            fPrevious = replaced;
-        fDefaults = std::move(fresh);
-        TDefaults &d = *fDefaults;
-        d.SetConnectionName(Db().connectionName());
-        d.SetTempFilesDir(fLogDir.path());
-        d.Connected = true;
-        d.SetCurrentUser(QStringLiteral("admin"), true);
-        d.LastUser = QStringLiteral("admin");
-        d.LastBank = bank;
+        TDefaults &d = fStarts.Fresh(Db(), QStringLiteral("admin"), bank);
         d.CategoryLevels = categoryLevels;
         d.LoadSettings(false);
         return d;
@@ -109,9 +95,7 @@ protected:
                 file.write(row.join(QLatin1Char('\t')).toUtf8() + '\n');
     }
 
-    QTemporaryDir fLogDir;
-    std::unique_ptr<TDefaults> fDefaults;
-    TDefaults *fPrevious = nullptr;
+    testsupport::TSettingsStarts fStarts;
 };
 
 QString FixtureFile()

@@ -8,7 +8,6 @@
 #include "tests/dbsupport/SettingsRows.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -293,27 +292,14 @@ class SettingsRoundTripTest : public SchemaDbTest
 protected:
     void TearDown() override
     {
-        Defaults.Replace(fPrevious);
-        fDefaults.reset();
+        fStarts.End();
         SchemaDbTest::TearDown();
     }
 
     // A program start by the administrator with the bank open, as the main window does it.
     TDefaults &Start()
     {
-        // The object a start before this one put in place goes; the one before the test comes back at its end.
-        auto fresh = std::make_unique<TDefaults>();
-        TDefaults *replaced = Defaults.Replace(fresh.get());
-        if (!fDefaults)
-            fPrevious = replaced;
-        fDefaults = std::move(fresh);
-        TDefaults &d = *fDefaults;
-        d.SetConnectionName(Db().connectionName());
-        d.SetTempFilesDir(fLogDir.path());
-        d.Connected = true;
-        d.SetCurrentUser(kUser, true);
-        d.LastUser = kUser;
-        d.LastBank = kBank;
+        TDefaults &d = fStarts.Fresh(Db(), kUser, kBank);
         d.LoadSettings(false);
         d.LastUser = kUser;
         d.LastBank = kBank;
@@ -335,9 +321,7 @@ protected:
                 {kBank, kBank}};
     }
 
-    QTemporaryDir fLogDir;
-    std::unique_ptr<TDefaults> fDefaults;
-    TDefaults *fPrevious = nullptr;
+    testsupport::TSettingsStarts fStarts;
 };
 
 TEST_P(SettingsRoundTripTest, SavingEverySettingWritesTheStoredRows)

@@ -47,6 +47,20 @@ TFullDiskRun RunOnFullDisk(const QString &child, const QString &databaseFile, co
     return run;
 }
 
+::testing::AssertionResult RefusedWithStateKept(const TFullDiskRun &run, const QString &rows)
+{
+    const QString said = run.Lines.join(QStringLiteral(" | "));
+    if (run.ExitCode != 0)
+        return ::testing::AssertionFailure() << "the helper ended with " << run.ExitCode << ": " << said.toStdString();
+    const QStringList expected{QStringLiteral("rows: ") + rows, QStringLiteral("sound: ok"),
+                               QStringLiteral("left: ") + kCopyName};
+    if (run.Lines.size() != 4 || !run.Lines[0].startsWith(QLatin1String("failed: ")) || run.Lines.mid(1) != expected)
+        return ::testing::AssertionFailure()
+               << "the helper said: " << said.toStdString() << "\nexpected a refusal, then "
+               << expected.join(QStringLiteral(" | ")).toStdString();
+    return ::testing::AssertionSuccess();
+}
+
 bool FillDiskOf(const QString &databaseFile)
 {
     QFile filler(QFileInfo(databaseFile).dir().filePath(QStringLiteral(".filler")));

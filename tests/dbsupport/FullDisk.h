@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 struct TFullDiskRun {
     // 97 when no file system of the test's own could be mounted here.
     int ExitCode = -1;
@@ -16,6 +18,9 @@ struct TFullDiskRun {
 // on the small file system mounted over folder, and the further arguments; gives what it wrote, line by line.
 TFullDiskRun RunOnFullDisk(const QString &child, const QString &databaseFile, const QString &folder,
                            const QStringList &arguments = {});
+// In the test: that the helper ended well having written its four lines, the first a refusal ("failed: ..."), then
+// the rows as they were, the database sound and nothing beside its file; otherwise what differs.
+::testing::AssertionResult RefusedWithStateKept(const TFullDiskRun &run, const QString &rows);
 // In the helper: fills the disk of the database file, to its last byte.
 bool FillDiskOf(const QString &databaseFile);
 // In the helper, after what it tried: writes "rows: <rows>", "sound: <the database's own check>" and, once the

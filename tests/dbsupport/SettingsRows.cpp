@@ -1,5 +1,6 @@
 #include "tests/dbsupport/SettingsRows.h"
 
+#include "data/Defaults.h"
 #include "data/SqlUtils.h"
 #include "tests/common/TestSupport.h"
 
@@ -83,6 +84,30 @@ void ExpectSameSettingsRows(const std::vector<TSettingsRow> &actual, const std::
     EXPECT_TRUE(extra.empty() && missing.empty()) << "rows not expected: " << ::testing::PrintToString(extra)
                                                   << "\nrows missing: " << ::testing::PrintToString(missing);
     EXPECT_EQ(a.size(), e.size());
+}
+
+TDefaults &TSettingsStarts::Fresh(const QSqlDatabase &db, const QString &user, const QString &bank)
+{
+    auto fresh = std::make_unique<TDefaults>();
+    TDefaults *replaced = Defaults.Replace(fresh.get());
+    if (!fDefaults)
+        fPrevious = replaced;
+    fDefaults = std::move(fresh);
+    TDefaults &d = *fDefaults;
+    d.SetConnectionName(db.connectionName());
+    d.SetTempFilesDir(fLogDir.path());
+    d.Connected = true;
+    d.SetCurrentUser(user, true);
+    d.LastUser = user;
+    d.LastBank = bank;
+    return d;
+}
+
+void TSettingsStarts::End()
+{
+    if (fDefaults)
+        Defaults.Replace(fPrevious);
+    fDefaults.reset();
 }
 
 } // namespace testsupport

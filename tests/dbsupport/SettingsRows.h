@@ -5,9 +5,13 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <map>
+#include <memory>
 #include <vector>
+
+class TDefaults;
 
 namespace testsupport
 {
@@ -27,5 +31,21 @@ void InsertSettingsRows(const QSqlDatabase &db, const std::vector<TSettingsRow> 
 std::vector<TSettingsRow> StoredSettingsRows(const QSqlDatabase &db, const TSettingsRoots &roots);
 // Fails naming the rows that one side has and the other lacks.
 void ExpectSameSettingsRows(const std::vector<TSettingsRow> &actual, const std::vector<TSettingsRow> &expected);
+
+// A test's program starts, each with a settings object of its own put in place, as the main window makes it. The
+// object a start before put in place goes; the one before the test comes back at End (called before the
+// database of the test is closed).
+class TSettingsStarts
+{
+public:
+    // The new object, logged on as user with the bank open, before any settings are read.
+    TDefaults &Fresh(const QSqlDatabase &db, const QString &user, const QString &bank);
+    void End();
+
+private:
+    QTemporaryDir fLogDir;
+    std::unique_ptr<TDefaults> fDefaults;
+    TDefaults *fPrevious = nullptr;
+};
 
 } // namespace testsupport

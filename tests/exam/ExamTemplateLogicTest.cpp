@@ -685,13 +685,8 @@ TEST_P(ExamTemplateEmbedded, ASaveOnAFullDiskSaysSoAndKeepsTheStoredTemplate)
     const TFullDiskRun run = RunOnFullDisk("TemplateSaveOnFullDisk", copy.FileName, TempPath("full"));
     if (run.ExitCode == 97)
         GTEST_SKIP() << "no file system of the test's own can be mounted here";
-    ASSERT_EQ(run.ExitCode, 0);
-    ASSERT_EQ(run.Lines.size(), 4) << run.Lines.join(" | ").toStdString();
-    EXPECT_TRUE(run.Lines[0].startsWith("failed: ")) << run.Lines[0].toStdString();
+    ASSERT_TRUE(RefusedWithStateKept(run, before));
     EXPECT_TRUE(run.Lines[0].contains("disk is full")) << run.Lines[0].toStdString();
-    EXPECT_EQ(run.Lines[1], "rows: " + before);
-    EXPECT_EQ(run.Lines[2], "sound: ok");
-    EXPECT_EQ(run.Lines[3], "left: full.db");
 }
 
 INSTANTIATE_TEST_SUITE_P(ExamTemplateEmbedded, ExamTemplateEmbedded, ::testing::Values(TestBackend::SQLite),

@@ -12,7 +12,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -28,6 +27,27 @@ QString RunTool(const QString &program, const QStringList &arguments)
         return QString();
     return QString::fromUtf8(p.readAllStandardOutput());
 }
+
+// A settings object of the test's own with the program's own labels, "Examination" among them, put in place for
+// the test's scope.
+class TProgramLabels
+{
+public:
+    TProgramLabels() : fPrevious(Defaults.Replace(&fDefaults))
+    {
+        fDefaults.ExamLabel = "Examination";
+        fDefaults.BankLabel = "Bank";
+        fDefaults.QuestionLabel = "Question";
+        fDefaults.CorrectLabel = "Correct Answer";
+    }
+    ~TProgramLabels() { Defaults.Replace(fPrevious); }
+    TProgramLabels(const TProgramLabels &) = delete;
+    TProgramLabels &operator=(const TProgramLabels &) = delete;
+
+private:
+    TDefaults fDefaults;
+    TDefaults *fPrevious;
+};
 
 } // namespace
 
@@ -107,13 +127,7 @@ TEST(ImportReport, TheReportFitsTheLandscapePageAndRepeatsItsHeader)
 // still cut to its column. The Define Examination report keeps its headings whole the same way.
 TEST(ImportReport, TheReportsPrintTheirHeadingsAndRowNamesWhole)
 {
-    TDefaults defaults;
-    TDefaults *previous = Defaults.Replace(&defaults);
-    const auto restore = qScopeGuard([previous] { Defaults.Replace(previous); });
-    Defaults->ExamLabel = "Examination";
-    Defaults->BankLabel = "Bank";
-    Defaults->QuestionLabel = "Question";
-    Defaults->CorrectLabel = "Correct Answer";
+    const TProgramLabels labels;
     const TDiscrepancyRow row{{"1", "Cardiology and Vascular Medicine", "101", "Single Correct Answer", "B"},
                               {"1", "Cardiology and Vascular Medicine", "101", "Single Correct Answer", "C"},
                               "Correct Answer does not match"};
@@ -154,13 +168,7 @@ TEST(ImportReport, TheReportsPrintTheirHeadingsAndRowNamesWhole)
 // the row after it starts below its last line.
 TEST(ImportReport, ALongErrorWrapsWithinItsColumnAndItsRowGrows)
 {
-    TDefaults defaults;
-    TDefaults *previous = Defaults.Replace(&defaults);
-    const auto restore = qScopeGuard([previous] { Defaults.Replace(previous); });
-    Defaults->ExamLabel = "Examination";
-    Defaults->BankLabel = "Bank";
-    Defaults->QuestionLabel = "Question";
-    Defaults->CorrectLabel = "Correct Answer";
+    const TProgramLabels labels;
     const QString error = "Multiple choice examination question not in End of year written examination paper of the "
                           "second session, not imported";
     const TDiscrepancyRow wrapped{
