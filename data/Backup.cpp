@@ -226,11 +226,12 @@ void RunBeside(const std::function<void()> &work, const std::function<bool()> &t
 }
 
 // A restore's work runs on a thread of its own, with a connection of its own, while the caller's thread is told of
-// it (Run): every tenth of a second once the restore holds the database, and whenever the work asks (Tell). The
-// step that makes the restore (the commit, the last step of the embedded copy) is never taken while the caller is
-// being told, nor is the caller told after it (Quietly), so that a caller that is being told, or is killed then,
-// still has the old data. Once a telling answers false the restore is cancelled and the caller is not told again.
-// A database without a second connection is restored on the caller's thread (RunHere), each telling a call.
+// it (Run), with the step it is at: every tenth of a second from the start to the end, and whenever the work asks
+// (Tell). The step that makes the restore (the commit, the last step of the embedded copy) is never begun while
+// the caller is being told at an earlier step, and from then on the caller is told only that the restore is
+// finishing (Quietly), so that a caller that is being told before, or is killed then, still has the old data. Once
+// a telling answers false the restore is cancelled, and the caller is told only that it is being undone. A
+// database without a second connection is restored on the caller's thread (RunHere), each telling a call.
 class TRestoreBeside
 {
 public:
@@ -238,12 +239,11 @@ public:
     TRestoreBeside(const TRestoreBeside &) = delete;
     TRestoreBeside &operator=(const TRestoreBeside &) = delete;
 
-    // The restore holds the database: from now on the caller is told every tenth of a second.
+    // The restore holds the database: what the caller is told happens meanwhile cannot reach the tables.
     void Holding()
     {
         std::lock_guard<std::mutex> lock(fMutex);
         fHolding = true;
-        fWake.notify_all();
     }
     bool Cancelled() const { return fCancelled.load(); }
     // The caller is told now; false when it cancelled the restore, now or before.
@@ -259,8 +259,8 @@ public:
         fWake.wait(lock, [&] { return fAnswered >= asked || fCancelled; });
         return !fCancelled;
     }
-    // Runs step with no telling under way and none begun meanwhile; step answers whether it made the restore, and
-    // from then on the caller is not told again. False, with step not run, when the restore was cancelled first.
+    // Runs step with no telling of an earlier step under way and none begun meanwhile; step answers whether it
+    // made the restore. False, with step not run, when the restore was cancelled first.
     bool Quietly(const std::function<bool()> &step)
     {
         if (fHere)
@@ -270,12 +270,12 @@ public:
             fWake.wait(lock, [&] { return !fTelling || fCancelled; });
             if (fCancelled)
                 return false;
-            fQuiet = true;
+            fFinishing = true;
         }
-        // A step that raised ends the restore: the caller is not told again either.
+        // A step that raised ends the restore: the caller is told it is finishing until the work has ended.
         if (!step()) {
             std::lock_guard<std::mutex> lock(fMutex);
-            fQuiet = false;
+            fFinishing = false;
             fWake.notify_all();
         }
         return true;
@@ -303,34 +303,37 @@ public:
         std::exception_ptr toldFailed;
         {
             std::unique_lock<std::mutex> lock(fMutex);
-            const auto mayTell = [this] { return !fCancelled && !fQuiet; };
-            const auto asked = [this] { return fAsked > fAnswered; };
-            Clock::time_point lastTold = Clock::now();
+            // Only a telling before the restore is being made answers the work.
+            const auto asked = [this] { return fAsked > fAnswered && !fCancelled && !fFinishing; };
+            // The first telling comes at once: the work may wait for the server from its first statement.
+            Clock::time_point lastTold = Clock::now() - kTick;
             while (!fDone) {
-                if (!mayTell() || (!asked() && !fHolding)) {
-                    fWake.wait(lock, [&] { return fDone || (mayTell() && (asked() || fHolding)); });
+                if (toldFailed) {
+                    fWake.wait(lock, [this] { return fDone; });
                     continue;
                 }
                 if (!asked() && Clock::now() < lastTold + kTick) {
-                    fWake.wait_until(lock, lastTold + kTick, [&] { return fDone || !mayTell() || asked(); });
+                    fWake.wait_until(lock, lastTold + kTick, [&] { return fDone || asked(); });
                     continue;
                 }
+                const TRestoreStep step = StepNow();
                 const long long answering = fAsked;
                 fTelling = true;
                 lock.unlock();
                 bool goOn = false;
                 try {
-                    goOn = !fProgress || fProgress();
+                    goOn = !fProgress || fProgress(step);
                 } catch (...) {
                     toldFailed = std::current_exception();
                 }
                 lock.lock();
                 fTelling = false;
                 lastTold = Clock::now();
-                if (goOn)
-                    fAnswered = answering;
-                else
+                const bool mayCancel = step == TRestoreStep::Preparing || step == TRestoreStep::Holding;
+                if (toldFailed || (mayCancel && !goOn))
                     fCancelled = true;
+                else if (mayCancel)
+                    fAnswered = answering;
                 fWake.notify_all();
             }
         }
@@ -342,11 +345,19 @@ public:
     }
 
 private:
+    TRestoreStep StepNow() const
+    {
+        if (fFinishing)
+            return TRestoreStep::Finishing;
+        if (fCancelled)
+            return TRestoreStep::Cancelling;
+        return fHolding ? TRestoreStep::Holding : TRestoreStep::Preparing;
+    }
     bool TellHere()
     {
         if (fCancelled)
             return false;
-        if (fProgress && !fProgress())
+        if (fProgress && !fProgress(StepNow()))
             fCancelled = true;
         return !fCancelled;
     }
@@ -358,11 +369,40 @@ private:
     bool fHere = false;
     bool fHolding = false;
     bool fTelling = false;
-    bool fQuiet = false;
+    bool fFinishing = false;
     bool fDone = false;
     long long fAsked = 0;
     long long fAnswered = 0;
 };
+
+const char *const kRestoreCancelled = "The restore was cancelled; the database is as it was.";
+
+// A message's last sentence without its full stop, to go on inside another sentence.
+QString WithoutFullStop(QString text)
+{
+    text = text.trimmed();
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+// Connection options without those of the keys named.
+QStringList OptionsWithout(const QString &options, const QStringList &keys)
+{
+    QStringList kept;
+    for (const QString &option : options.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString key = option.section(QLatin1Char('='), 0, 0).trimmed();
+        if (!keys.contains(key, Qt::CaseInsensitive))
+            kept << option;
+    }
+    return kept;
+}
+
+// The connect timeout option for a bound: the client library counts whole seconds and takes less than 2 as 2.
+QString ConnectTimeoutOption(milliseconds bound)
+{
+    return QStringLiteral("connect_timeout=%1").arg(std::max<long long>(2, (bound.count() + 999) / 1000));
+}
 
 // Runs work beside the caller with a connection of its own to db's database, opened on the work's thread (a
 // connection belongs to the thread that opened it, and the server watch follows the thread that waits on it).
@@ -395,12 +435,31 @@ void RunRestore(QSqlDatabase &db, TRestoreBeside &beside, const std::function<vo
             ~TRemove() { QSqlDatabase::removeDatabase(Name); }
         } remove{name};
         QSqlDatabase own = QSqlDatabase::cloneDatabase(from, name);
-        OpenConfigured(own);
+        // A server that takes the connection and never answers is given up as one that stops answering a
+        // statement is, not after the longer connect timeout of a log-on.
+        if (IsServer(own)) {
+            const TServerWaitLimits limits = ServerWaitLimits();
+            own.setConnectOptions((OptionsWithout(own.connectOptions(), {QStringLiteral("connect_timeout")})
+                                   << ConnectTimeoutOption(limits.Quiet + limits.Look))
+                                      .join(QLatin1Char(';')));
+        }
+        try {
+            OpenConfigured(own);
+        } catch (const EDatabaseError &e) {
+            // Cancelled while it waited for the server: it is still a cancel.
+            if (beside.Cancelled())
+                throw EAbort(QString::fromLatin1(kRestoreCancelled));
+            throw EDatabaseError(QStringLiteral("The database could not be restored: the connection to the database "
+                                                "could not be opened (%1). The database is as it was: the restore had "
+                                                "not changed anything.")
+                                     .arg(WithoutFullStop(e.Message())));
+        }
+        if (beside.Cancelled())
+            throw EAbort(QString::fromLatin1(kRestoreCancelled));
         work(own);
     });
 }
 
-const char *const kRestoreCancelled = "The restore was cancelled; the database is as it was.";
 // Pages of the embedded database copied at each step of its restore.
 constexpr int kPagesPerStep = 16;
 
@@ -651,14 +710,10 @@ private:
             const TServerWaitLimits limits = ServerWaitLimits();
             // Named apart from the program's sessions, so no list of users counts it, and never waiting longer to
             // connect than a look of the server watch does.
-            QStringList options;
-            for (const QString &option : look.connectOptions().split(QLatin1Char(';'), Qt::SkipEmptyParts))
-                if (!option.trimmed().startsWith(QLatin1String("application_name"), Qt::CaseInsensitive) &&
-                    !option.trimmed().startsWith(QLatin1String("connect_timeout"), Qt::CaseInsensitive))
-                    options << option;
-            options
-                << PgApplicationNameOption(UdlProductName() + QStringLiteral(" backup watch"))
-                << QStringLiteral("connect_timeout=%1").arg(std::max<long long>(2, (limits.Look.count() + 999) / 1000));
+            QStringList options = OptionsWithout(
+                look.connectOptions(), {QStringLiteral("application_name"), QStringLiteral("connect_timeout")});
+            options << PgApplicationNameOption(UdlProductName() + QStringLiteral(" backup watch"))
+                    << ConnectTimeoutOption(limits.Look);
             look.setConnectOptions(options.join(QLatin1Char(';')));
             const milliseconds every = std::clamp(limits.Quiet / 4, milliseconds(250), milliseconds(2500));
             std::unique_lock<std::mutex> lock(fMutex);
@@ -912,7 +967,7 @@ void BackupPostgres(QSqlDatabase &db, const QString &partial, const std::functio
 QString PostgresRestoreScript(const QSqlDatabase &db, const QString &file, const TRestoreProgress &progress)
 {
     TToolWatch watch;
-    watch.Tick = [&progress](qint64) { return !progress || progress(); };
+    watch.Tick = [&progress](qint64) { return !progress || progress(TRestoreStep::Preparing); };
     if (!QFileInfo(file).isFile())
         throw EDatabaseError(QStringLiteral("The backup file %1 does not exist").arg(file));
     TPgToolEnvironment env(db);
@@ -1057,8 +1112,6 @@ void RestorePostgresOn(QSqlDatabase &db, const QStringList &statements, TRestore
 {
     bool cancelled = false;
     try {
-        // The caller is told from when the restore holds the tables, so that what it is told happens meanwhile
-        // cannot reach them; the steps before are short.
         QSqlQuery q(db);
         RunOrThrow(db, q,
                    QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
@@ -1070,9 +1123,12 @@ void RestorePostgresOn(QSqlDatabase &db, const QStringList &statements, TRestore
                                   "FROM pg_tables WHERE schemaname = current_schema()"));
         const QString tables = q.next() ? q.value(0).toString() : QString();
         q.finish();
+        // Another session may hold a table a while yet (one that began before the others were ended, or a
+        // server slow to end them): the wait can be cancelled.
         if (!tables.isEmpty())
-            RunOrThrow(db, q, QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(tables));
-        beside.Holding();
+            ExecTicking(db, QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(tables), beside, cancelled);
+        if (!cancelled)
+            beside.Holding();
         int n = 0;
         for (const QString &statement : statements) {
             if (beside.Cancelled())
@@ -1109,10 +1165,11 @@ void RestorePostgresOn(QSqlDatabase &db, const QStringList &statements, TRestore
             throw EDatabaseError(QStringLiteral("The database could not be restored: the connection to the database "
                                                 "was lost (%1). The database is as it was: the server undoes an "
                                                 "unfinished restore when its session has gone.")
-                                     .arg(silent.isEmpty() ? e.Message() : silent));
+                                     .arg(WithoutFullStop(silent.isEmpty() ? e.Message() : silent)));
         }
-        throw EDatabaseError(
-            QStringLiteral("The database could not be restored: %1. The database is as it was.").arg(e.Message()));
+        // A commit whose answer was lost and that the server did not make says so, as a refused one does.
+        throw EDatabaseError(QStringLiteral("The database could not be restored: %1. The database is as it was.")
+                                 .arg(WithoutFullStop(e.Message())));
     }
 }
 

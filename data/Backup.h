@@ -54,25 +54,42 @@ QList<TBackupInfo> ListBackups(const QString &folder, const QString &databaseNam
 // database and a server one may share a name and a folder).
 QList<TBackupInfo> ListBackups(const QString &folder, const QSqlDatabase &of);
 
-// Called on the caller's thread while the restore holds the database (tests look at other connections then), about
-// ten times a second while it runs, and at least every fifty of its statements; answering false cancels the
-// restore. The restore is never made while a call is under way, and no call follows it.
-using TRestoreProgress = std::function<bool()>;
+// Where a restore stands when it tells its caller.
+enum class TRestoreStep {
+    // The backup is read and checked, and the restore takes hold of the database (its connection, bounded as every
+    // wait on a silent server is, and its first statements): nothing has been changed yet.
+    Preparing,
+    // The restore holds the database: other sessions cannot write (embedded) or reach the tables (server).
+    Holding,
+    // The restore is being made (its commit sent, or the last step of the embedded copy under way, or the outcome
+    // of a commit whose answer was lost being learnt): it can no longer be cancelled.
+    Finishing,
+    // The restore was cancelled and is being undone: the database stays as it was.
+    Cancelling
+};
+// Called on the caller's thread about ten times a second from the restore's first moment to its end, and at least
+// every fifty of its statements, with the step it is at. Answering false cancels the restore while it is preparing
+// or holding the database; the answer is passed over at the later steps. The restore is never made while a call at
+// Preparing or Holding is under way, and no such call follows it (tests look at other connections then, or kill the
+// program).
+using TRestoreProgress = std::function<bool(TRestoreStep step)>;
 // Replaces the content of the connection's database by the backup. The backup is checked first (it must be a
 // complete backup of this program's schema); other sessions cannot write (embedded) or reach the tables
 // (server: they wait) until the restore has ended, and server sessions open at the start are ended. The work (the
 // client tool's process, the server's statements, small steps of the embedded copy) runs beside the caller's
-// thread, on a connection of its own that the server watch follows as every other: the caller's thread only waits
-// for it between calls of progress (not while the restore takes hold of the database, nor once its commit is sent).
-// The caller's connection is closed meanwhile (nothing on the caller's thread can then wait for the restore) and
-// open again at the end, unless its server was just found silent; an embedded database that lives in that
-// connection's memory alone is restored on it, on the caller's thread. A restore that
-// stops part-way, cancelled, failed, its session lost or its process killed, leaves the old data whole and the
-// database open to all, and removes its work files. The caller must reopen the connection along the normal path so
-// the schema check runs again. Raises EAbort when progress cancelled it and EDatabaseError on failure, both saying
-// that the database is as it was (a lost session says that the connection to the database was lost); when the
-// server's answer to its commit was lost and its outcome cannot be learnt, the message says the database holds
-// either the old data or the whole backup.
+// thread, on a connection of its own that the server watch follows as every other and that waits no longer to
+// connect than the watch's bound on a silent server: the caller's thread only waits for it between calls of
+// progress, at every step. The caller's connection is closed meanwhile (nothing on the caller's thread can then
+// wait for the restore) and open again at the end, unless its server was just found silent; an embedded database
+// that lives in that connection's memory alone is restored on it, on the caller's thread. A restore that stops
+// part-way, cancelled, failed, its session lost or its process killed, leaves the old data whole and the database
+// open to all, and removes its work files. The caller must reopen the connection along the normal path so the
+// schema check runs again. Raises EAbort when progress cancelled it and EDatabaseError on failure, both saying
+// that the database is as it was (a lost session, or a server that did not answer the restore's connection, says
+// that the connection to the database was lost or could not be opened, and why). When the server's answer to its
+// commit was lost, the server is asked what became of it: a restore the server made returns as any other, one it
+// did not make says so; only when that cannot be learnt does the message say that the database holds either the
+// old data or the whole backup.
 void RestoreDatabase(QSqlDatabase &db, const QString &backupFile, const TRestoreProgress &progress = {});
 // The other sessions a restore would end or keep out: on the server every other client session of the database,
 // whoever opened it; embedded, the connected users other than those named in own.

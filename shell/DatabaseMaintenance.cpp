@@ -6,6 +6,7 @@
 #include "data/User.h"
 #include "data/dmTHADOData.h"
 #include "shell/FormBuilder.h"
+#include "shell/PleaseWait.h"
 #include "shell/QtPrompts.h"
 #include "shell/UIHelpers.h"
 #include "shell/ViewFile.h"
@@ -42,6 +43,23 @@ QWidget *ButtonFrame(QDialog *dialog, const std::function<void()> &onOK)
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, onOK);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, [dialog] { dialog->done(mrCancel); });
     return buttons;
+}
+
+// What the restore's progress window says at each step of the restore from file.
+QString RestoreProgressText(const QString &file, TRestoreStep step)
+{
+    const QString restoring = QStringLiteral("Restoring the database from %1").arg(file);
+    switch (step) {
+    case TRestoreStep::Preparing:
+        return restoring + QStringLiteral(": reading the backup and taking hold of the database");
+    case TRestoreStep::Holding:
+        return restoring;
+    case TRestoreStep::Finishing:
+        return restoring + QStringLiteral(": finishing, which can no longer be cancelled");
+    case TRestoreStep::Cancelling:
+        return QStringLiteral("Cancelling the restore from %1; the database stays as it was").arg(file);
+    }
+    return restoring;
 }
 
 } // namespace
@@ -379,13 +397,16 @@ void TfrmMaintainDatabase::Restore()
     CloseDatabase();
     // As the backup: the windows answer throughout, and the user may cancel until the restore is committed.
     TQtPrompts prompts(this);
-    const QString text = QStringLiteral("Restoring the database from %1").arg(file);
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     try {
         {
-            TPromptProgress shown(prompts, text, 0, true);
-            RestoreDatabase(db, file, [&] {
-                prompts.Progress(text);
+            TPromptProgress shown(prompts, RestoreProgressText(file, TRestoreStep::Preparing), 0, true);
+            RestoreDatabase(db, file, [&](TRestoreStep step) {
+                prompts.Progress(RestoreProgressText(file, step));
+                // Once the restore is being made or undone, Cancel means nothing more.
+                if (step == TRestoreStep::Finishing || step == TRestoreStep::Cancelling)
+                    if (TfrmPleaseWait *wait = prompts.Wait())
+                        wait->SetShowCancel(false);
                 DialogService().ProcessEvents();
                 return !prompts.Cancelled();
             });

@@ -108,9 +108,10 @@ TEST_P(BackupRestoreTest, OtherSessionsAreKeptOutDuringTheRestore)
     int calls = 0, looks = 0;
     int writesRefused = 0;
     int newcomersRefused = 0;
-    RestoreDatabase(Db(), info.FileName, [&] {
-        // Told about ten times a second: a look about once a second, each of which opens a session.
-        if (calls++ % 10 != 0)
+    RestoreDatabase(Db(), info.FileName, [&](TRestoreStep step) {
+        // Told about ten times a second: a look about once a second while the restore holds the database, each of
+        // which opens a session.
+        if (step != TRestoreStep::Holding || calls++ % 10 != 0)
             return true;
         ++looks;
         QSqlQuery q(second);
@@ -138,15 +139,17 @@ TEST_P(BackupRestoreTest, OtherSessionsAreKeptOutDuringTheRestore)
     EXPECT_NO_THROW(OpenSecondConnection());
 }
 
-// Restores the test's database from a backup, writing "step <n>" at each step of the restore and "done" at its
-// end; at the step it is told to stop at it waits there until it is killed.
+// Restores the test's database from a backup, writing "step <n>" at each step of the restore before it is being
+// made and "done" at its end; at the step it is told to stop at it waits there until it is killed.
 TH_TEST_CHILD(RestoreUntilKilled)
 {
     try {
         AttachChildDatabase(arguments);
         const int stopAt = arguments.value(3).toInt();
         int step = 0;
-        RestoreDatabase(dmTHADOData->dbADOMain, arguments.value(2), [&] {
+        RestoreDatabase(dmTHADOData->dbADOMain, arguments.value(2), [&](TRestoreStep at) {
+            if (at != TRestoreStep::Preparing && at != TRestoreStep::Holding)
+                return true;
             std::printf("step %d\n", ++step);
             std::fflush(stdout);
             while (step == stopAt)
@@ -215,7 +218,13 @@ TEST_P(BackupRestoreTest, ARestoreCancelledAtAnyStepLeavesTheOldDataWholeAndNoWo
         int calls = 0;
         QString why;
         try {
-            RestoreDatabase(Db(), info.FileName, [&] { return ++calls < cancelAt; });
+            RestoreDatabase(Db(), info.FileName, [&](TRestoreStep step) {
+                if (step == TRestoreStep::Preparing || step == TRestoreStep::Holding)
+                    return ++calls < cancelAt;
+                // Once cancelled, the caller hears only that the restore is being undone.
+                EXPECT_EQ(step, TRestoreStep::Cancelling);
+                return true;
+            });
             ADD_FAILURE() << "the restore was not cancelled";
         } catch (const EAbort &e) {
             why = e.Message();
@@ -530,10 +539,47 @@ class ServerRestoreTest : public BackupRestoreTest
 {
 };
 
-// The server falls silent while the restore holds the database, or the restore's own connection stops carrying
-// anything while the server still takes new ones: either way the restore is given up within the program's bound on
-// a silent server, however busy the caller's thread is between tellings, the caller told throughout and its timers
-// firing, with a message that names the lost connection; a newcomer then finds the old data whole.
+// Whether the restore holds the tables, seen from a session of its own past any proxy.
+bool RestoreHoldsTheTables(const QSqlDatabase &db)
+{
+    const QString watcher = QStringLiteral("th_restore_watcher");
+    const auto drop = qScopeGuard([&watcher] { QSqlDatabase::removeDatabase(watcher); });
+    QSqlDatabase look = QSqlDatabase::cloneDatabase(db, watcher);
+    if (!look.open())
+        return false;
+    QSqlQuery q(look);
+    const bool holds =
+        q.exec(QStringLiteral("SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation WHERE "
+                              "c.relname = 'banks' AND l.mode = 'AccessExclusiveLock' AND l.granted")) &&
+        q.next() && q.value(0).toInt() > 0;
+    q.finish();
+    q = QSqlQuery();
+    look.close();
+    return holds;
+}
+
+// A connection of the test's database that goes through a proxy, removed when it goes.
+struct TProxiedConnection {
+    TProxiedConnection(const QSqlDatabase &of, const TServerProxy &proxy)
+    {
+        Db = QSqlDatabase::cloneDatabase(of, Name);
+        Db.setHostName(QStringLiteral("127.0.0.1"));
+        Db.setPort(proxy.Port());
+    }
+    ~TProxiedConnection()
+    {
+        Db = QSqlDatabase();
+        CloseAndRemoveConnection(Name);
+    }
+    const QString Name = QStringLiteral("th_restore_through_proxy");
+    QSqlDatabase Db;
+};
+
+// The server falls silent before the restore holds the database (while its own connection is being opened, or at
+// its first statement) or while it holds it, or the restore's own connection stops carrying anything while the
+// server still takes new ones: either way the restore is given up within the program's bound on a silent server,
+// however busy the caller's thread is between tellings, the caller told throughout and its timers firing, with a
+// message that names the lost connection and says the database is as it was; a newcomer then finds the old data.
 TEST_P(ServerRestoreTest, ARestoreWhoseServerFallsSilentIsGivenUpWithinTheBoundWhileTheCallerGoesOn)
 {
     using Clock = std::chrono::steady_clock;
@@ -544,23 +590,28 @@ TEST_P(ServerRestoreTest, ARestoreWhoseServerFallsSilentIsGivenUpWithinTheBoundW
     const auto putBack = qScopeGuard([&before] { SetServerWaitLimits(before); });
     SetServerWaitLimits({std::chrono::milliseconds(1000), std::chrono::milliseconds(1000),
                          std::chrono::milliseconds(10000), before.Outcome});
+    enum class TWhen { BeforeTheRestore, AtFirstStatement, OnceHolding };
     // The reason said for a connection that stops carrying depends on how soon the watch's own look is answered.
     const struct {
+        TWhen When;
         TServerProxy::TMode Mode;
         const char *Name;
         const char *Reason;
-    } cases[] = {{TServerProxy::TMode::Silent, "silent server", "did not answer in time"},
-                 {TServerProxy::TMode::StallOpen, "stalled connection", ""}};
+    } cases[] = {// The client tool reads the backup from a file: the silence meets the restore's own connection.
+                 {TWhen::BeforeTheRestore, TServerProxy::TMode::Silent, "silent while the restore connects",
+                  "did not answer in time"},
+                 {TWhen::AtFirstStatement, TServerProxy::TMode::Silent, "silent at the restore's first statement",
+                  "did not answer in time"},
+                 {TWhen::OnceHolding, TServerProxy::TMode::Silent, "silent server", "did not answer in time"},
+                 {TWhen::OnceHolding, TServerProxy::TMode::StallOpen, "stalled connection", ""}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         TServerProxy proxy(Db().hostName(), Db().port());
         ASSERT_GT(proxy.Port(), 0);
-        const QString name = QStringLiteral("th_restore_through_proxy");
-        const auto remove = qScopeGuard([&name] { CloseAndRemoveConnection(name); });
-        QSqlDatabase proxied = QSqlDatabase::cloneDatabase(Db(), name);
-        proxied.setHostName(QStringLiteral("127.0.0.1"));
-        proxied.setPort(proxy.Port());
-        ASSERT_NO_THROW(OpenConfigured(proxied));
+        TProxiedConnection proxied(Db(), proxy);
+        ASSERT_NO_THROW(OpenConfigured(proxied.Db));
+        if (c.When == TWhen::AtFirstStatement)
+            proxy.LoseAnswersAfter("pg_terminate_backend", true);
 
         int fired = 0;
         QTimer timer;
@@ -571,33 +622,34 @@ TEST_P(ServerRestoreTest, ARestoreWhoseServerFallsSilentIsGivenUpWithinTheBoundW
         QElapsedTimer sinceCall;
         Clock::time_point silentAt{};
         QString why;
-        // The silence begins once the restore holds the tables, seen from a session of its own past the proxy: on
-        // a loaded machine the caller is told already while the client tool reads the backup.
-        const auto restoreHoldsTheTables = [&] {
-            const QString watcher = QStringLiteral("th_restore_watcher");
-            const auto drop = qScopeGuard([&watcher] { QSqlDatabase::removeDatabase(watcher); });
-            QSqlDatabase look = QSqlDatabase::cloneDatabase(Db(), watcher);
-            if (!look.open())
+        const auto silence = [&] {
+            if (c.When != TWhen::AtFirstStatement)
+                proxy.SetMode(c.Mode);
+            silentAt = Clock::now();
+            firedAtSilence = fired;
+            sinceCall.start();
+        };
+        if (c.When == TWhen::BeforeTheRestore)
+            silence();
+        const auto silentNow = [&] {
+            switch (c.When) {
+            case TWhen::BeforeTheRestore:
                 return false;
-            QSqlQuery q(look);
-            const bool holds =
-                q.exec(QStringLiteral("SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation WHERE "
-                                      "c.relname = 'banks' AND l.mode = 'AccessExclusiveLock' AND l.granted")) &&
-                q.next() && q.value(0).toInt() > 0;
-            q.finish();
-            q = QSqlQuery();
-            look.close();
-            return holds;
+            case TWhen::AtFirstStatement:
+                return proxy.AnswersLost();
+            case TWhen::OnceHolding:
+                // Seen from a session of the test's own: on a loaded machine the caller is told already while
+                // the client tool reads the backup, and a telling comes once the restore holds the tables.
+                return RestoreHoldsTheTables(Db());
+            }
+            return false;
         };
         try {
-            RestoreDatabase(proxied, info.FileName, [&] {
-                if (silentAt == Clock::time_point{} && restoreHoldsTheTables()) {
-                    proxy.SetMode(c.Mode);
-                    silentAt = Clock::now();
-                    firedAtSilence = fired;
-                    sinceCall.start();
-                }
-                longestGap = std::max(longestGap, sinceCall.restart());
+            RestoreDatabase(proxied.Db, info.FileName, [&](TRestoreStep) {
+                if (silentAt == Clock::time_point{} && silentNow())
+                    silence();
+                if (silentAt != Clock::time_point{})
+                    longestGap = std::max(longestGap, sinceCall.restart());
                 QCoreApplication::processEvents();
                 // As a window does at each telling, it paints for a while.
                 QElapsedTimer painting;
@@ -605,7 +657,7 @@ TEST_P(ServerRestoreTest, ARestoreWhoseServerFallsSilentIsGivenUpWithinTheBoundW
                 while (painting.elapsed() < 50) {
                 }
                 // Never past the proxy's own end of its held connections.
-                return Clock::now() - silentAt < std::chrono::seconds(25);
+                return silentAt == Clock::time_point{} || Clock::now() - silentAt < std::chrono::seconds(25);
             });
             ADD_FAILURE() << "the restore went through a silent server";
         } catch (const EAbort &e) {
@@ -614,9 +666,12 @@ TEST_P(ServerRestoreTest, ARestoreWhoseServerFallsSilentIsGivenUpWithinTheBoundW
             why = e.Message();
         }
         const auto took = Clock::now() - silentAt;
-        ASSERT_NE(silentAt, Clock::time_point{}) << "the caller was never told: " << why.toStdString();
+        ASSERT_NE(silentAt, Clock::time_point{}) << "the caller was not told before the silence: " << why.toStdString();
         EXPECT_LT(took, std::chrono::seconds(8));
-        EXPECT_TRUE(why.contains("the connection to the database was lost")) << why.toStdString();
+        EXPECT_TRUE(why.contains(c.When == TWhen::BeforeTheRestore
+                                     ? "the connection to the database could not be opened"
+                                     : "the connection to the database was lost"))
+            << why.toStdString();
         EXPECT_TRUE(why.contains(c.Reason)) << why.toStdString();
         EXPECT_TRUE(why.contains("The database is as it was")) << why.toStdString();
         EXPECT_LT(longestGap, 1000) << "the caller's thread was held";
@@ -626,6 +681,76 @@ TEST_P(ServerRestoreTest, ARestoreWhoseServerFallsSilentIsGivenUpWithinTheBoundW
         proxy.SetMode(TServerProxy::TMode::Carrying);
         QSqlDatabase newcomer = OpenSecondConnection();
         EXPECT_EQ(Snapshot(newcomer), current);
+    }
+}
+
+// The server makes the restore's commit but its answer is lost: the restore asks the server what became of it and
+// says that it was made, or, when the server cannot be asked within the bound, that the database holds one whole
+// state or the other. Meanwhile the caller is told that the restore is finishing, and its timers fire.
+TEST_P(ServerRestoreTest, ARestoreWhoseCommitAnswerIsLostSaysWhetherItWasMade)
+{
+    using Clock = std::chrono::steady_clock;
+    const QStringList backedUp = Snapshot(Db());
+    const TBackupInfo info = BackupDatabase(Db(), fFolder, "commit.bak", QString());
+    const TServerWaitLimits before = ServerWaitLimits();
+    const auto putBack = qScopeGuard([&before] { SetServerWaitLimits(before); });
+    SetServerWaitLimits({std::chrono::milliseconds(1000), std::chrono::milliseconds(1000),
+                         std::chrono::milliseconds(10000), std::chrono::milliseconds(3000)});
+    for (const bool thenSilent : {false, true}) {
+        SCOPED_TRACE(thenSilent ? "the server silent after the commit" : "the server answers again");
+        // Each round restores over a change (the restore before ended the sessions of the test's own).
+        QSqlDatabase changer = OpenSecondConnection();
+        ExecSql(changer, "UPDATE [dbo].[banks] SET [name] = 'Renamed' WHERE [filename] = 'ANAT'");
+        ASSERT_NE(Snapshot(changer), backedUp);
+        TServerProxy proxy(Db().hostName(), Db().port());
+        ASSERT_GT(proxy.Port(), 0);
+        TProxiedConnection proxied(Db(), proxy);
+        ASSERT_NO_THROW(OpenConfigured(proxied.Db));
+        proxy.LoseAnswersAfter("COMMIT", thenSilent);
+
+        int fired = 0, firedWhenLost = -1;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++fired; });
+        timer.start(50);
+        Clock::time_point lostAt{};
+        qint64 longestGap = 0;
+        QElapsedTimer sinceCall;
+        int finishing = 0;
+        QString why;
+        try {
+            RestoreDatabase(proxied.Db, info.FileName, [&](TRestoreStep step) {
+                if (lostAt == Clock::time_point{} && proxy.AnswersLost()) {
+                    lostAt = Clock::now();
+                    firedWhenLost = fired;
+                    sinceCall.start();
+                }
+                if (lostAt != Clock::time_point{}) {
+                    longestGap = std::max(longestGap, sinceCall.restart());
+                    EXPECT_EQ(step, TRestoreStep::Finishing);
+                }
+                finishing += step == TRestoreStep::Finishing;
+                QCoreApplication::processEvents();
+                return true;
+            });
+        } catch (const EDatabaseError &e) {
+            why = e.Message();
+        }
+        const auto took = Clock::now() - lostAt;
+        ASSERT_TRUE(proxy.AnswersLost()) << "the commit's answer was not lost: " << why.toStdString();
+        ASSERT_NE(lostAt, Clock::time_point{}) << "the caller was not told once the commit was sent";
+        if (thenSilent) {
+            EXPECT_TRUE(why.contains("holds either its old data or the whole backup")) << why.toStdString();
+        } else {
+            EXPECT_TRUE(why.isEmpty()) << "a restore the server made was reported as failed: " << why.toStdString();
+        }
+        EXPECT_LT(took, std::chrono::seconds(thenSilent ? 10 : 6));
+        EXPECT_GT(finishing, 10) << "the caller was not told while the outcome was learnt";
+        EXPECT_LT(longestGap, 1000) << "the caller's thread was held";
+        EXPECT_GT(fired - firedWhenLost, 10) << "the caller's timers stood still";
+
+        proxy.SetMode(TServerProxy::TMode::Carrying);
+        QSqlDatabase newcomer = OpenSecondConnection();
+        EXPECT_EQ(Snapshot(newcomer), backedUp) << "the server made the restore";
     }
 }
 

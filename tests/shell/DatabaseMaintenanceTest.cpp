@@ -503,21 +503,33 @@ class MaintenanceServerTest : public MaintenanceDialogTest
 {
 };
 
-// The server falls silent while the restore holds the database: the window stays up and answers, the restore is
-// given up within the program's bound on a silent server, the user is told that the connection to the database was
-// lost and that the database is as it was, and a newcomer then finds it so.
+// The server falls silent while the restore opens its own connection, or once it holds the database: the window
+// stays up and answers, its progress window saying what the restore does, the restore is given up within the
+// program's bound on a silent server, the user is told why and that the database is as it was, and a newcomer
+// then finds it so.
+// Scripted dialogs that run a step of the test once the warning of other sessions is answered, just before the
+// restore starts.
+class TAfterWarningDialogs : public TScriptedDialogService
+{
+public:
+    std::function<void()> AfterWarning;
+    int MessageDlg(const TMessageRequest &request) override
+    {
+        const int answer = TScriptedDialogService::MessageDlg(request);
+        if (request.Type == mtWarning && AfterWarning)
+            AfterWarning();
+        return answer;
+    }
+};
+
 TEST_P(MaintenanceServerTest, ARestoreWhoseServerFallsSilentEndsWithinTheBoundWhileTheWindowAnswers)
 {
     using Clock = std::chrono::steady_clock;
     BackupDatabase(Db(), fFolder, "before.bak", QString());
-    Sql("UPDATE [dbo].[banks] SET [name] = 'Changed' WHERE [filename] = 'ANAT'");
     const TServerWaitLimits limits = ServerWaitLimits();
     const auto putBack = qScopeGuard([&limits] { SetServerWaitLimits(limits); });
     SetServerWaitLimits({std::chrono::milliseconds(1000), std::chrono::milliseconds(1000),
                          std::chrono::milliseconds(10000), limits.Outcome});
-    // The program's own connection goes through the proxy; the test looks at the server past it.
-    TServerProxy proxy(Db().hostName(), Db().port());
-    ASSERT_GT(proxy.Port(), 0);
     QSqlDatabase main = Db();
     const QString host = main.hostName();
     const int port = main.port();
@@ -527,53 +539,99 @@ TEST_P(MaintenanceServerTest, ARestoreWhoseServerFallsSilentEndsWithinTheBoundWh
         main.setPort(port);
         OpenConfigured(main);
     });
-    main.close();
-    main.setHostName(QStringLiteral("127.0.0.1"));
-    main.setPort(proxy.Port());
-    ASSERT_NO_THROW(OpenConfigured(main));
-    QSqlDatabase look = OpenSecondConnection();
+    const struct {
+        bool WhileConnecting;
+        const char *Name;
+        const char *Said;
+    } cases[] = {{true, "while the restore connects", "the connection to the database could not be opened"},
+                 {false, "once the restore holds the tables", "the connection to the database was lost"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The program's own connection goes through the proxy; the test looks at the server past it.
+        TServerProxy proxy(host, port);
+        ASSERT_GT(proxy.Port(), 0);
+        main.close();
+        main.setHostName(host);
+        main.setPort(port);
+        ASSERT_NO_THROW(OpenConfigured(main));
+        Sql("UPDATE [dbo].[banks] SET [name] = 'Changed' WHERE [filename] = 'ANAT'");
+        main.close();
+        main.setHostName(QStringLiteral("127.0.0.1"));
+        main.setPort(proxy.Port());
+        ASSERT_NO_THROW(OpenConfigured(main));
+        QSqlDatabase look = OpenSecondConnection();
 
-    int fired = 0, firedAtSilence = -1;
-    Clock::time_point silentAt{};
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        ++fired;
-        if (silentAt != Clock::time_point{})
-            return;
-        // Once the restore holds the tables.
-        QSqlQuery held = ExecSql(look, "SELECT COUNT(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation "
-                                       "WHERE c.relname = 'banks' AND l.mode = 'AccessExclusiveLock' AND l.granted");
-        if (!held.next() || held.value(0).toInt() == 0)
-            return;
-        proxy.SetMode(TServerProxy::TMode::Silent);
-        silentAt = Clock::now();
-        firedAtSilence = fired;
-    });
-    timer.start(50);
-    TScriptedDialogService script;
-    ScriptRestoreOf(script, "before.bak");
-    auto dlg = NewDialog(&fAdmin);
-    Box(*dlg, "chkRestore")->setChecked(true);
-    ClickOK(*dlg);
-    const auto took = Clock::now() - silentAt;
-    timer.stop();
-    ASSERT_NE(silentAt, Clock::time_point{}) << "the restore never held the tables";
-    EXPECT_LT(took, std::chrono::seconds(8));
-    EXPECT_GT(fired - firedAtSilence, 10) << "the window's timers stood still";
-    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join("; ").toStdString();
-    const auto boxes = script.RequestsOf(TScriptedDialogService::TKind::Message);
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1].Type, mtError);
-    EXPECT_TRUE(boxes[1].Text.contains("the connection to the database was lost")) << boxes[1].Text.toStdString();
-    EXPECT_TRUE(boxes[1].Text.contains("The database is as it was")) << boxes[1].Text.toStdString();
-    EXPECT_FALSE(dlg->DatabaseRestored());
-    EXPECT_TRUE(dlg->isVisible());
+        int fired = 0, firedAtSilence = -1;
+        Clock::time_point silentAt{};
+        QString shownWhileSilent;
+        bool cancelOffered = false;
+        const auto silence = [&] {
+            proxy.SetMode(TServerProxy::TMode::Silent);
+            silentAt = Clock::now();
+            firedAtSilence = fired;
+        };
+        TAfterWarningDialogs script;
+        if (c.WhileConnecting)
+            script.AfterWarning = silence;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            ++fired;
+            TfrmPleaseWait *wait = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *found = qobject_cast<TfrmPleaseWait *>(w); found && found->isVisible())
+                    wait = found;
+            if (silentAt != Clock::time_point{}) {
+                // Half a second into the silence the restore still waits for its connection.
+                if (c.WhileConnecting && wait && shownWhileSilent.isEmpty() &&
+                    Clock::now() - silentAt > std::chrono::milliseconds(500)) {
+                    shownWhileSilent = wait->Text();
+                    cancelOffered = wait->fraButtons->btnCancel->isVisible();
+                    wait->grab().save(QDir::temp().filePath(QStringLiteral("restore-connecting.png")));
+                }
+                return;
+            }
+            if (c.WhileConnecting)
+                return;
+            QSqlQuery held =
+                ExecSql(look, "SELECT COUNT(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation "
+                              "WHERE c.relname = 'banks' AND l.mode = 'AccessExclusiveLock' AND l.granted");
+            if (held.next() && held.value(0).toInt() > 0)
+                silence();
+        });
+        timer.start(50);
+        ScriptRestoreOf(script, "before.bak");
+        auto dlg = NewDialog(&fAdmin);
+        Box(*dlg, "chkRestore")->setChecked(true);
+        ClickOK(*dlg);
+        const auto took = Clock::now() - silentAt;
+        timer.stop();
+        ASSERT_NE(silentAt, Clock::time_point{}) << "the server never went silent";
+        EXPECT_LT(took, std::chrono::seconds(8));
+        EXPECT_GT(fired - firedAtSilence, 10) << "the window's timers stood still";
+        if (c.WhileConnecting) {
+            EXPECT_TRUE(shownWhileSilent.startsWith("Restoring the database from ") &&
+                        shownWhileSilent.contains("taking hold of the database"))
+                << shownWhileSilent.toStdString();
+            EXPECT_TRUE(cancelOffered) << "nothing is changed yet: the restore may still be cancelled";
+        }
+        EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join("; ").toStdString();
+        const auto boxes = script.RequestsOf(TScriptedDialogService::TKind::Message);
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[1].Type, mtError);
+        EXPECT_TRUE(boxes[1].Text.startsWith("The database could not be restored from a file located on the server: "))
+            << boxes[1].Text.toStdString();
+        EXPECT_TRUE(boxes[1].Text.contains(c.Said)) << boxes[1].Text.toStdString();
+        EXPECT_TRUE(boxes[1].Text.contains("did not answer in time")) << boxes[1].Text.toStdString();
+        EXPECT_TRUE(boxes[1].Text.contains("The database is as it was")) << boxes[1].Text.toStdString();
+        EXPECT_FALSE(dlg->DatabaseRestored());
+        EXPECT_TRUE(dlg->isVisible());
 
-    proxy.SetMode(TServerProxy::TMode::Carrying);
-    QSqlDatabase newcomer = OpenSecondConnection();
-    QSqlQuery name = ExecSql(newcomer, "SELECT [name] FROM [dbo].[banks] WHERE [filename] = 'ANAT'");
-    ASSERT_TRUE(name.next());
-    EXPECT_EQ(name.value(0).toString(), "Changed");
+        proxy.SetMode(TServerProxy::TMode::Carrying);
+        QSqlDatabase newcomer = OpenSecondConnection();
+        QSqlQuery name = ExecSql(newcomer, "SELECT [name] FROM [dbo].[banks] WHERE [filename] = 'ANAT'");
+        ASSERT_TRUE(name.next());
+        EXPECT_EQ(name.value(0).toString(), "Changed");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(MaintenanceServerTest, MaintenanceServerTest, ::testing::Values(TestBackend::PostgreSQL),
