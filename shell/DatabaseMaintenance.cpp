@@ -402,11 +402,12 @@ void TfrmMaintainDatabase::Restore()
         {
             TPromptProgress shown(prompts, RestoreProgressText(file, TRestoreStep::Preparing), 0, true);
             RestoreDatabase(db, file, [&](TRestoreStep step) {
-                prompts.Progress(RestoreProgressText(file, step));
-                // Once the restore is being made or undone, Cancel means nothing more.
+                // Once the restore is being made or undone, Cancel means nothing more (gone before the new text,
+                // whose showing lets the window's events through).
                 if (step == TRestoreStep::Finishing || step == TRestoreStep::Cancelling)
                     if (TfrmPleaseWait *wait = prompts.Wait())
                         wait->SetShowCancel(false);
+                prompts.Progress(RestoreProgressText(file, step));
                 DialogService().ProcessEvents();
                 return !prompts.Cancelled();
             });

@@ -499,14 +499,49 @@ TEST_P(MaintenanceDialogTest, PurgeProblemsAreShownAndJobsReported)
 TH_INSTANTIATE_DB_TEST(MaintenanceDialogTest);
 
 // The server's case: its silence needs a proxy in front of it.
+// The program's own connection goes through a proxy when a test says so, and straight to the server again at its
+// end; the program's bounds on a silent server are a second each.
 class MaintenanceServerTest : public MaintenanceDialogTest
 {
+protected:
+    void SetUp() override
+    {
+        MaintenanceDialogTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        fLimits = ServerWaitLimits();
+        SetServerWaitLimits({std::chrono::milliseconds(1000), std::chrono::milliseconds(1000),
+                             std::chrono::milliseconds(10000), fLimits.Outcome});
+        fHost = Db().hostName();
+        fPort = Db().port();
+        fArranged = true;
+    }
+    void TearDown() override
+    {
+        if (fArranged) {
+            SetServerWaitLimits(fLimits);
+            EXPECT_NO_THROW(Direct());
+        }
+        MaintenanceDialogTest::TearDown();
+    }
+    void ThroughProxy(const TServerProxy &proxy) { Route(QStringLiteral("127.0.0.1"), proxy.Port()); }
+    void Direct() { Route(fHost, fPort); }
+    QString fHost;
+    int fPort = 0;
+
+private:
+    void Route(const QString &host, int port)
+    {
+        QSqlDatabase main = Db();
+        main.close();
+        main.setHostName(host);
+        main.setPort(port);
+        OpenConfigured(main);
+    }
+    TServerWaitLimits fLimits;
+    bool fArranged = false;
 };
 
-// The server falls silent while the restore opens its own connection, or once it holds the database: the window
-// stays up and answers, its progress window saying what the restore does, the restore is given up within the
-// program's bound on a silent server, the user is told why and that the database is as it was, and a newcomer
-// then finds it so.
 // Scripted dialogs that run a step of the test once the warning of other sessions is answered, just before the
 // restore starts.
 class TAfterWarningDialogs : public TScriptedDialogService
@@ -522,23 +557,14 @@ public:
     }
 };
 
+// The server falls silent while the restore opens its own connection, or once it holds the database: the window
+// stays up and answers, its progress window saying what the restore does, the restore is given up within the
+// program's bound on a silent server, the user is told why and that the database is as it was, and a newcomer
+// then finds it so.
 TEST_P(MaintenanceServerTest, ARestoreWhoseServerFallsSilentEndsWithinTheBoundWhileTheWindowAnswers)
 {
     using Clock = std::chrono::steady_clock;
     BackupDatabase(Db(), fFolder, "before.bak", QString());
-    const TServerWaitLimits limits = ServerWaitLimits();
-    const auto putBack = qScopeGuard([&limits] { SetServerWaitLimits(limits); });
-    SetServerWaitLimits({std::chrono::milliseconds(1000), std::chrono::milliseconds(1000),
-                         std::chrono::milliseconds(10000), limits.Outcome});
-    QSqlDatabase main = Db();
-    const QString host = main.hostName();
-    const int port = main.port();
-    const auto direct = qScopeGuard([&] {
-        main.close();
-        main.setHostName(host);
-        main.setPort(port);
-        OpenConfigured(main);
-    });
     const struct {
         bool WhileConnecting;
         const char *Name;
@@ -548,17 +574,11 @@ TEST_P(MaintenanceServerTest, ARestoreWhoseServerFallsSilentEndsWithinTheBoundWh
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         // The program's own connection goes through the proxy; the test looks at the server past it.
-        TServerProxy proxy(host, port);
+        TServerProxy proxy(fHost, fPort);
         ASSERT_GT(proxy.Port(), 0);
-        main.close();
-        main.setHostName(host);
-        main.setPort(port);
-        ASSERT_NO_THROW(OpenConfigured(main));
+        ASSERT_NO_THROW(Direct());
         Sql("UPDATE [dbo].[banks] SET [name] = 'Changed' WHERE [filename] = 'ANAT'");
-        main.close();
-        main.setHostName(QStringLiteral("127.0.0.1"));
-        main.setPort(proxy.Port());
-        ASSERT_NO_THROW(OpenConfigured(main));
+        ASSERT_NO_THROW(ThroughProxy(proxy));
         QSqlDatabase look = OpenSecondConnection();
 
         int fired = 0, firedAtSilence = -1;
@@ -632,6 +652,58 @@ TEST_P(MaintenanceServerTest, ARestoreWhoseServerFallsSilentEndsWithinTheBoundWh
         ASSERT_TRUE(name.next());
         EXPECT_EQ(name.value(0).toString(), "Changed");
     }
+}
+
+// The restore's commit reaches the server but its answer is lost: while the restore learns what became of it, the
+// progress window says that it is finishing and offers no Cancel, which could no longer undo it; the user is then
+// told that the database was restored, and it was.
+TEST_P(MaintenanceServerTest, ARestoreWhoseCommitAnswerIsLostSaysItWasMadeAndOffersNoCancelMeanwhile)
+{
+    BackupDatabase(Db(), fFolder, "before.bak", QString());
+    Sql("UPDATE [dbo].[banks] SET [name] = 'Changed' WHERE [filename] = 'ANAT'");
+    TServerProxy proxy(fHost, fPort);
+    ASSERT_GT(proxy.Port(), 0);
+    ASSERT_NO_THROW(ThroughProxy(proxy));
+
+    QString shown;
+    bool cancelOffered = true;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!proxy.AnswersLost() || !shown.isEmpty())
+            return;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *wait = qobject_cast<TfrmPleaseWait *>(w);
+            if (!wait || !wait->isVisible())
+                continue;
+            shown = wait->Text();
+            cancelOffered = wait->fraButtons->btnCancel->isVisible();
+            wait->grab().save(QDir::temp().filePath(QStringLiteral("restore-finishing.png")));
+        }
+    });
+    timer.start(50);
+    // A colleague at work, whom the window warns of; the window's own writes before the restore (its audit line)
+    // go through.
+    QSqlDatabase colleague = OpenSecondConnection();
+    TAfterWarningDialogs script;
+    script.AfterWarning = [&proxy] { proxy.LoseAnswersAfter("COMMIT"); };
+    ScriptRestoreOf(script, "before.bak");
+    auto dlg = NewDialog(&fAdmin);
+    Box(*dlg, "chkRestore")->setChecked(true);
+    ClickOK(*dlg);
+    timer.stop();
+    ASSERT_TRUE(proxy.AnswersLost()) << "the commit's answer was not lost";
+    EXPECT_TRUE(shown.contains("finishing, which can no longer be cancelled")) << shown.toStdString();
+    EXPECT_FALSE(cancelOffered);
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join("; ").toStdString();
+    const auto boxes = script.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].Text, "Database restored from file\r\n" + QDir(fFolder).filePath("before.bak"));
+    EXPECT_TRUE(dlg->DatabaseRestored());
+
+    QSqlDatabase newcomer = OpenSecondConnection();
+    QSqlQuery name = ExecSql(newcomer, "SELECT [name] FROM [dbo].[banks] WHERE [filename] = 'ANAT'");
+    ASSERT_TRUE(name.next());
+    EXPECT_EQ(name.value(0).toString(), "Anatomy");
 }
 
 INSTANTIATE_TEST_SUITE_P(MaintenanceServerTest, MaintenanceServerTest, ::testing::Values(TestBackend::PostgreSQL),
