@@ -40,10 +40,16 @@ QString RowVersionUser()
     return Defaults->CurrentUserName();
 }
 
-QString RowVersionBump(TSqlParams &params)
+QString RowMakerValues(TSqlParams &params)
 {
     params << qMakePair(QStringLiteral(":rv_by"), QVariant(RowVersionUser()))
            << qMakePair(QStringLiteral(":rv_at"), QVariant(QDateTime::currentDateTime()));
+    return QStringLiteral(":rv_by, :rv_at");
+}
+
+QString RowVersionBump(TSqlParams &params)
+{
+    RowMakerValues(params);
     return QStringLiteral("[rowversion] = [rowversion] + 1, [rowchangedby] = :rv_by, [rowchanged] = :rv_at");
 }
 
