@@ -118,9 +118,17 @@ qint64 SaveSettingsSection(const QSqlDatabase &db, const QString &root, const QS
         // change nothing, on either backend, however the two meet.
         if (bump(QStringLiteral(" AND [rowversion] = :loaded"), {{QStringLiteral(":loaded"), *loaded}}) == 0)
             throw ChangedByOtherFor(db, QStringLiteral("userconfig"), kAnchorCondition, anchor);
-    } else if (loaded && SettingsSectionVersion(db, root, section, anchorKey) >= 0) {
-        // Read while it was not there, it has been saved since.
-        throw ChangedByOtherFor(db, QStringLiteral("userconfig"), kAnchorCondition, anchor);
+    } else if (loaded) {
+        // Read while it was not there: the anchor is made now, and only where no one made it since. A save that
+        // made it first, even one not yet committed, leaves this one nothing to make, on either backend.
+        const QSqlQuery claim = ExecSql(
+            db,
+            QStringLiteral("INSERT INTO [dbo].[userconfig] ([configroot], [configsection], [configkey], [configvalue]) "
+                           "VALUES (:root, :section, :anchor, '') ON CONFLICT ([configroot], [configsection], "
+                           "[configkey]) DO NOTHING"),
+            anchor);
+        if (claim.numRowsAffected() == 0)
+            throw ChangedByOtherFor(db, QStringLiteral("userconfig"), kAnchorCondition, anchor);
     }
     write();
     // A section written new, or over what was not checked, names its writer all the same.

@@ -72,6 +72,8 @@ qint64 SettingsSectionVersion(const QSqlDatabase &db, const QString &root, const
                               const QString &anchorKey);
 // Saves the section by running write inside the caller's transaction, over the count loaded (-1: it had no anchor
 // then), or unchecked when none is given. When the section has moved on since, nothing is written and
-// EChangedByOther says who saved it and when. Gives the section's count after the save.
+// EChangedByOther says who saved it and when. write must write the anchor key with a value: a section whose anchor
+// goes starts its count again, and a save loaded before would pass as the version it holds. Gives the section's
+// count after the save.
 qint64 SaveSettingsSection(const QSqlDatabase &db, const QString &root, const QString &section,
                            const QString &anchorKey, std::optional<qint64> loaded, const std::function<void()> &write);

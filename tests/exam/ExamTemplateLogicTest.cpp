@@ -5,12 +5,14 @@
 #include "data/Backup.h"
 #include "data/DbConnection.h"
 #include "data/Defaults.h"
+#include "data/RowVersion.h"
 #include "data/SqlDialect.h"
 #include "data/SqlUtils.h"
 #include "exam/ExamTemplateStore.h"
 #include "model/ScriptedPrompts.h"
 #include "tests/common/TestSupport.h"
 #include "tests/dbsupport/FullDisk.h"
+#include "tests/dbsupport/OtherSession.h"
 #include "tests/exam/ExamTemplateTestSupport.h"
 
 #include <QProcess>
@@ -531,6 +533,93 @@ TEST_P(ExamTemplateLogicTest, GridRowsKeepTheirOrderAndDeletedRowsAfterThem)
     EXPECT_EQ(reset[0], QStringLiteral("A"));
     EXPECT_FALSE(reset.Items(1)->Deleted);
     EXPECT_EQ(reset.Items(0)->Min, 0);
+}
+
+// A grid whose mode offers no group (no objectives yet) is versioned as one with groups: saved, it keeps one row
+// that names no group and reads as empty. The same user's save from another workstation, giving the grid groups or
+// taking them away and giving them again, refuses this workstation's save of its grid as it read it, empty or
+// edited, naming who saved and when.
+TEST_P(ExamTemplateLogicTest, AGridWithNoGroupsIsVersionedAsOneWithGroups)
+{
+    const TExamTemplateStore store("CARD", "Administrator");
+    const auto load = [&](TTemplateGroups &groups) {
+        qint64 version = -2;
+        store.LoadGroups(true, false, false, groups, &version);
+        return version;
+    };
+    const auto rowsOf = [](TTemplateGroups &groups) {
+        std::vector<TTemplateGroup *> rows;
+        for (int i = 0; i < groups.Count(); ++i)
+            rows.push_back(groups.Items(i));
+        return rows;
+    };
+    const auto stored = [&] {
+        QStringList rows;
+        for (QSqlQuery q = Sql("SELECT [configkey], [configvalue] FROM [dbo].[userconfig] WHERE [configroot] = "
+                               "'CARDAdministrator' AND [configsection] = 'ObjectivesMinMax' ORDER BY [configkey]");
+             q.next();)
+            rows << q.value(0).toString() + "=" + q.value(1).toString();
+        return rows;
+    };
+    const auto objectives = [&](bool there) {
+        if (there)
+            Sql("INSERT INTO [dbo].[objective] ([bank], [number], [description], [objlevel], [parent], [deleted]) "
+                "VALUES ('CARD', 1, 'Heart', 0, 0, 'F')");
+        else
+            Sql("DELETE FROM [dbo].[objective] WHERE [bank] = 'CARD'");
+    };
+    const auto aliceSaves = [&] {
+        TOtherSession alice(OpenSecondConnection(), QStringLiteral("alice"));
+        TTemplateGroups theirs;
+        const qint64 version = load(theirs);
+        store.SaveGroups(true, false, rowsOf(theirs), theirs, version);
+    };
+    const auto refused = [&](const char *what, TTemplateGroups &mine, qint64 version) {
+        SCOPED_TRACE(what);
+        const QStringList before = stored();
+        const QDateTime since = QDateTime::currentDateTime().addSecs(-60);
+        try {
+            store.SaveGroups(true, false, rowsOf(mine), mine, version);
+            ADD_FAILURE() << "saved over alice's grid";
+        } catch (const EChangedByOther &e) {
+            EXPECT_EQ(e.Who(), QStringLiteral("alice"));
+            EXPECT_TRUE(e.When().isValid() && e.When() >= since) << e.WhoAndWhen().toStdString();
+        }
+        EXPECT_EQ(stored(), before);
+    };
+
+    TTemplateGroups mine;
+    qint64 version = load(mine);
+    ASSERT_EQ(mine.Count(), 0);
+    EXPECT_EQ(version, -1);
+    version = store.SaveGroups(true, false, {}, mine, version);
+    EXPECT_GE(version, 0);
+    EXPECT_EQ(stored(), QStringList{"00000001=no groups"});
+    TTemplateGroups empty;
+    EXPECT_EQ(load(empty), version);
+    EXPECT_EQ(empty.Count(), 0) << "the row names no group";
+
+    objectives(true);
+    aliceSaves();
+    ASSERT_EQ(stored(), QStringList{"00000001=0,0,0;Heart"});
+    refused("empty", mine, version);
+
+    TTemplateGroups edited;
+    version = load(edited);
+    ASSERT_EQ(edited.Count(), 1);
+    objectives(false);
+    aliceSaves();
+    EXPECT_EQ(stored(), QStringList{"00000001=no groups"});
+    objectives(true);
+    aliceSaves();
+    edited.Items(0)->Min = 3;
+    refused("edited", edited, version);
+
+    TTemplateGroups again;
+    version = load(again);
+    again.Items(0)->Min = 3;
+    store.SaveGroups(true, false, rowsOf(again), again, version);
+    EXPECT_EQ(stored(), QStringList{"00000001=3,0,0;Heart"}) << "read afresh, the grid is saved";
 }
 
 TEST_P(ExamTemplateLogicTest, StoredGridRowsReadTolerantly)
