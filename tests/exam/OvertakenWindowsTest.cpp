@@ -488,6 +488,17 @@ TEST_P(OvertakenWindows, ANodeDeletedMeanwhileIsNotPutBackByTheTreesSave)
                 const QString told = remade ? tree.What + " was changed by ben on "
                                             : tree.What + " was deleted by another user after you opened it";
                 EXPECT_TRUE(messages.back().Text.startsWith(told)) << messages.back().Text.toStdString();
+                if (remade && answer == mrCancel) {
+                    TMessageRequest request;
+                    request.Text = messages.back().Text;
+                    request.Type = messages.back().Type;
+                    request.Buttons = messages.back().Buttons;
+                    request.Captions = messages.back().Captions;
+                    auto box = TQtDialogService::BuildMessageBox(request);
+                    box->show();
+                    Shot(*box, QStringLiteral("made-again-") + QLatin1String(tree.Name));
+                    box->hide();
+                }
                 EXPECT_EQ(stored(tree.StoredRows), theirs) << "nothing is put back and the save is rolled back whole";
                 if (answer == mrYes) {
                     EXPECT_EQ(tree.Node("Held renamed"), nullptr);
