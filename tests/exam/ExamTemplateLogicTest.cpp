@@ -4,19 +4,23 @@
 #include "exam/ExamTemplateLogic.h"
 #include "data/Backup.h"
 #include "data/DbConnection.h"
+#include "data/DbTransaction.h"
 #include "data/Defaults.h"
 #include "data/RowVersion.h"
 #include "data/SqlDialect.h"
 #include "data/SqlUtils.h"
+#include "data/dmTHADOData.h"
 #include "exam/ExamTemplateStore.h"
 #include "model/ScriptedPrompts.h"
 #include "tests/common/TestSupport.h"
 #include "tests/dbsupport/FullDisk.h"
 #include "tests/dbsupport/OtherSession.h"
 #include "tests/exam/ExamTemplateTestSupport.h"
+#include "tests/model/BankTestSettings.h"
 
 #include <QProcess>
 #include <QSqlQuery>
+#include <QThread>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -662,8 +666,6 @@ TEST_P(ExamTemplateLogicTest, StoredGridRowsReadTolerantly)
     EXPECT_EQ(name, QStringLiteral("A;B"));
 }
 
-TH_INSTANTIATE_DB_TEST(ExamTemplateLogicTest);
-
 } // namespace
 
 // Run under a decimal-comma locale: writes a percentage row and bounds, then prints what was stored and read.
@@ -750,6 +752,93 @@ TH_TEST_CHILD(TemplateSaveOnFullDisk)
     std::fflush(stdout);
     return 0;
 }
+
+// Another workstation of the same user, logged on as ben: reads the category grid of bank CARD while none is
+// stored, says "loaded" ("found stored" when one is), and on a line from the test saves it over what it read. Says
+// "saved", or "refused: " and who the refusal names; any other failure goes to standard error and ends it with 1.
+TH_TEST_CHILD(FirstGridSave)
+{
+    try {
+        AttachChildDatabase(arguments);
+        TScopedTestSettings settings(MainConnection().connectionName());
+        Defaults->SetCurrentUser(QStringLiteral("ben"), false);
+        const TExamTemplateStore store("CARD", "Administrator");
+        TTemplateGroups groups;
+        qint64 version = -2;
+        store.LoadGroups(false, false, false, groups, &version);
+        std::printf(version == -1 ? "loaded\n" : "found stored\n");
+        std::fflush(stdout);
+        char go[8];
+        if (!std::fgets(go, sizeof go, stdin))
+            return 2;
+        std::vector<TTemplateGroup *> rows;
+        for (int i = 0; i < groups.Count(); ++i)
+            rows.push_back(groups.Items(i));
+        try {
+            store.SaveGroups(false, false, rows, groups, version);
+            std::printf("saved\n");
+        } catch (const EChangedByOther &e) {
+            std::printf("refused: %s\n", qPrintable(e.Who()));
+        }
+        std::fflush(stdout);
+        return 0;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "grid writer: %s\n", e.what());
+        return 1;
+    }
+}
+
+namespace
+{
+
+// Two workstations save a grid that neither found stored, at once: the one whose save the server takes second
+// waits for the first and is then refused, naming who saved, and the first one's grid stands.
+TEST_P(ExamTemplateLogicTest, OfTwoFirstSavesOfAGridAtOnceTheSecondIsRefused)
+{
+    if (IsSQLite())
+        GTEST_SKIP() << "the embedded database lets one writer in at a time";
+    std::unique_ptr<QProcess> ben = testsupport::StartTestChild("FirstGridSave", ChildDatabaseArguments());
+    ASSERT_TRUE(ben);
+    ASSERT_EQ(testsupport::WaitForLine(*ben, {QStringLiteral("loaded"), QStringLiteral("found stored")}),
+              QStringLiteral("loaded"));
+
+    const TExamTemplateStore store("CARD", "Administrator");
+    TTemplateGroups mine;
+    qint64 version = -2;
+    store.LoadGroups(false, false, false, mine, &version);
+    ASSERT_EQ(version, -1);
+    std::vector<TTemplateGroup *> rows;
+    for (int i = 0; i < mine.Count(); ++i)
+        rows.push_back(mine.Items(i));
+    rows.front()->Min = 4;
+    {
+        // Saved, not yet committed, while ben's save comes.
+        TTransaction open(Db());
+        store.SaveGroups(false, false, rows, mine, version);
+        ben->write("go\n");
+        ben->waitForBytesWritten(10000);
+        int waiting = 0;
+        for (int tries = 0; tries < 200 && waiting < 1; ++tries) {
+            QThread::msleep(50);
+            QSqlQuery q = Sql("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                              "wait_event_type = 'Lock'");
+            waiting = q.next() ? q.value(0).toInt() : 0;
+        }
+        EXPECT_EQ(waiting, 1) << "ben's save did not wait for this one";
+        open.Commit();
+    }
+    ASSERT_TRUE(ben->waitForFinished(50000)) << "ben's save did not end";
+    EXPECT_EQ(ben->exitCode(), 0) << ben->readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(ben->readAllStandardOutput()).trimmed().split('\n').last(),
+              QStringLiteral("refused: ") + Defaults->CurrentUserName());
+    TTemplateGroups stored;
+    store.LoadGroups(false, false, false, stored);
+    EXPECT_EQ(stored.Items(0)->Min, 4);
+}
+
+TH_INSTANTIATE_DB_TEST(ExamTemplateLogicTest);
+
+} // namespace
 
 namespace
 {
