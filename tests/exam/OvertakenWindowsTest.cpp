@@ -519,6 +519,52 @@ TEST_P(OvertakenWindows, ANodeDeletedMeanwhileIsNotPutBackByTheTreesSave)
     }
 }
 
+// Another workstation deletes an objective this window holds and makes one again under its number. Deleting the
+// held node then takes only the row it was read from, which is gone already: the new objective is neither marked
+// deleted nor purged when the window's edits are saved.
+TEST_P(OvertakenWindows, DeletingANodeMadeAgainMeanwhileLeavesTheNewObjective)
+{
+    Sql("DELETE FROM [dbo].[objective] WHERE [bank] = 'CARD'");
+    Sql("INSERT INTO [dbo].[objective] ([bank], [number], [description], [objlevel], [parent], [percent], "
+        "[deleted]) VALUES ('CARD', 1, 'Held', 0, 0, 0, 'F'), ('CARD', 2, 'Sibling', 0, 0, 0, 'F')");
+    fObjectivesForm = std::make_unique<TfrmObjectives>();
+    fObjectivesForm->SetBank(&fBank);
+    fObjectivesForm->SetShowMenus(true);
+    fObjectivesForm->HideCloseButton();
+    fObjectivesForm->show();
+    const auto found = fObjectivesForm->TreeView->findItems("Held", Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    ExecSql(OpenSecondConnection(),
+            "DELETE FROM [dbo].[objective] WHERE [bank] = 'CARD' AND [objlevel] = 0 AND [number] = 1");
+    {
+        TOtherSession ben(OpenSecondConnection(), QStringLiteral("ben"));
+        TovBankTable table(QStringLiteral("CARD"));
+        table.SetTableName(QStringLiteral("objective"));
+        table.Open();
+        table.Append();
+        TCourse theirs;
+        theirs.SetBankName(QStringLiteral("CARD"));
+        theirs.SetNumber(1);
+        theirs.SetName(QStringLiteral("Theirs"));
+        ASSERT_TRUE(theirs.SaveToFile(&table));
+    }
+
+    fObjectivesForm->TreeView->setCurrentItem(found.first());
+    fObjectivesForm->actDeleteObjective->trigger();
+    EXPECT_TRUE(fObjectivesForm->TreeView->findItems("Held", Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+    EXPECT_EQ(Text("SELECT [deleted] FROM [dbo].[objective] WHERE [bank] = 'CARD' AND [number] = 1"), "F");
+    fObjectivesForm->fraButtons->btnOK->click();
+    QStringList rows;
+    for (QSqlQuery q = Sql("SELECT [description], [deleted] FROM [dbo].[objective] WHERE [bank] = 'CARD' ORDER BY "
+                           "[number]");
+         q.next();)
+        rows << q.value(0).toString() + "/" + q.value(1).toString();
+    EXPECT_EQ(rows, (QStringList{"Theirs/F", "Sibling/F"}));
+    CloseAll();
+    EXPECT_EQ(fDialogs.Remaining(), 0);
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+}
+
 // Deleting a category another user renamed since the pane read it deletes nothing: the message names who, Reload
 // shows their name, Cancel leaves the tree as it was.
 TEST_P(OvertakenWindows, ACategoryRenamedMeanwhileIsNotDeletedByThePane)
