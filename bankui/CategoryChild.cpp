@@ -414,12 +414,13 @@ bool TfrmCategoryChild::SaveCategories()
         TCategory *Category;
         int Number;
         qint64 Version;
+        qint64 RowId;
     };
     std::vector<TKept> kept;
     const QList<QTreeWidgetItem *> nodes = TreeOrder(tvwCategories);
     for (QTreeWidgetItem *node : nodes)
         if (TCategory *category = CategoryOf(node))
-            kept.push_back({category, category->Number(), category->RowVersion()});
+            kept.push_back({category, category->Number(), category->RowVersion(), category->RowId()});
     const int keptCurrent = fCurrentCategory;
     QString refusedName;
     try {
@@ -461,6 +462,7 @@ bool TfrmCategoryChild::SaveCategories()
         for (const TKept &k : kept) {
             k.Category->SetNumber(k.Number);
             k.Category->SetRowVersion(k.Version);
+            k.Category->SetRowId(k.RowId);
         }
         fCurrentCategory = keptCurrent;
         SetStatus(QString());
@@ -671,7 +673,8 @@ void TfrmCategoryChild::DeleteCategory()
             const QString bank = fCurrentBank->FileName();
             // Questions hidden from the list (deleted, omitted, older versions) are filed here too; deleting
             // the category would leave them pointing at nothing.
-            const int filed = store.DeleteUnlessFiled(bank, category->Number(), category->RowVersion());
+            const int filed =
+                store.DeleteUnlessFiled(bank, category->Number(), category->RowVersion(), category->RowId());
             if (filed > 0) {
                 MessageDlg(Defaults->CategoryLabel + " '" + node->text(0) + "' cannot be deleted while " +
                                QString::number(filed) + " " + LabelOrDefault(Defaults->QuestionLabel, "Question") +

@@ -655,8 +655,9 @@ void TfrmObjectives::actDeleteObjectiveExecute()
         return;
     const TCourse *course = CourseOf(node);
     if (course && course->Number() >= 1) {
-        ObjectiveStore::MarkDeleted(fBank->FileName(), course->Level(), course->Number());
-        fMarkedDeleted.emplace_back(course->Level(), course->Number());
+        // Undone by level and number if the user lets the edits go, so kept only when it was this row that went.
+        if (ObjectiveStore::MarkDeleted(fBank->FileName(), course->Level(), course->Number(), course->RowId()))
+            fMarkedDeleted.emplace_back(course->Level(), course->Number());
     }
     delete node;
     fChanged = true;
@@ -674,16 +675,18 @@ void TfrmObjectives::SaveObjectiveTree()
         TCourse *Course;
         int Number;
         qint64 Version;
+        qint64 RowId;
     };
     std::vector<TKept> kept;
     ForEachNode(root, [&](QTreeWidgetItem *node) {
         if (TCourse *course = CourseOf(node))
-            kept.push_back({course, course->Number(), course->RowVersion()});
+            kept.push_back({course, course->Number(), course->RowVersion(), course->RowId()});
     });
     const TScopeFail restore([&kept] {
         for (const TKept &k : kept) {
             k.Course->SetNumber(k.Number);
             k.Course->SetRowVersion(k.Version);
+            k.Course->SetRowId(k.RowId);
         }
     });
     QSqlDatabase &db = MainConnection();

@@ -50,8 +50,28 @@ const QStringList &BankContentTables()
     return tables;
 }
 
+namespace
+{
+
+// The lock of all of a bank's link rows. Every writer of some of them holds it shared, so writers go on side by
+// side; the purge of a deleted bank takes it whole, which is one lock however many questions the bank links, where
+// a lock for each linked question could pass what the server's lock table holds.
+void LockBankLinkRows(QSqlDatabase &db, const QString &bank, bool whole)
+{
+    const QString condition = QStringLiteral("[bank] = :b");
+    const TSqlParams params{{QStringLiteral(":b"), bank}};
+    if (whole)
+        LockScope(db, QStringLiteral("qnqn"), condition, params);
+    else
+        LockScopeShared(db, QStringLiteral("qnqn"), condition, params);
+}
+
+} // namespace
+
 void LockQuestionLinkRows(QSqlDatabase &db, const QString &bank, int number)
 {
+    // The bank's lock comes first, so no writer holds a question's lock while it waits for the purge's.
+    LockBankLinkRows(db, bank, false);
     LockScope(db, QStringLiteral("qnqn"), QStringLiteral("[bank] = :b AND [qnnumber] = :n"),
               {{QStringLiteral(":b"), bank}, {QStringLiteral(":n"), number}});
 }
@@ -195,20 +215,17 @@ bool RemoveDeletedBanks(QSqlDatabase &db, const TMaintenanceLabels &labels, TMai
         while (q.next())
             banks.append(q.value(0).toString());
     }
-    // The questions' rows first, then the locks of every question with links, then the rest, as a question's
-    // save and purge take them: a save that holds its question's row ends before this goes on, and one that comes
-    // later finds its row gone.
+    // The questions' rows first, then each bank's link lock, then the rest, as a question's save and purge take
+    // them: a save that holds its question's row ends before this goes on, and one that comes later finds its row
+    // gone. The purge takes one lock a bank, however many links the bank has.
     const auto deleteFrom = [&](const QString &table) {
         ExecSqlValues(db, QStringLiteral("DELETE FROM [dbo].[%1] WHERE [bank] IN (%2)").arg(table, qualifying),
                       {kDeletedBank});
     };
     deleteFrom(QStringLiteral("qn"));
+    // The banks in ascending order, as they were read.
     for (const QString &bank : banks)
-        LockLinksOf(db, bank,
-                    IntColumn(ExecSqlValues(db,
-                                            "SELECT [qnnumber1] FROM [dbo].[qnqn] WHERE [bank] = ? UNION "
-                                            "SELECT [qnnumber2] FROM [dbo].[qnqn] WHERE [bank] = ?",
-                                            {bank, bank})));
+        LockBankLinkRows(db, bank, true);
     for (const QString &table : BankContentTables())
         if (table != QLatin1String("qn"))
             deleteFrom(table);

@@ -37,8 +37,9 @@ struct TMaintenanceReport {
 };
 
 // Takes, inside the caller's transaction, the lock that every writer of a question's link rows (qnqn) holds
-// while it writes them. A writer that touches several questions takes them by ascending number, after the rows of
-// table qn it writes, so two writers never wait for each other in a circle.
+// while it writes them, with the bank's link lock shared before it (the purge of a deleted bank takes that one
+// whole). A writer that touches several questions takes them by ascending number, after the rows of table qn it
+// writes, so two writers never wait for each other in a circle.
 void LockQuestionLinkRows(QSqlDatabase &db, const QString &bank, int number);
 
 // Deletes a question with every row that belongs to it. The question model installs its own delete; without

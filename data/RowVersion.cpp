@@ -40,10 +40,16 @@ QString RowVersionUser()
     return Defaults->CurrentUserName();
 }
 
-QString RowVersionBump(TSqlParams &params)
+QString RowMakerValues(TSqlParams &params)
 {
     params << qMakePair(QStringLiteral(":rv_by"), QVariant(RowVersionUser()))
            << qMakePair(QStringLiteral(":rv_at"), QVariant(QDateTime::currentDateTime()));
+    return QStringLiteral(":rv_by, :rv_at");
+}
+
+QString RowVersionBump(TSqlParams &params)
+{
+    RowMakerValues(params);
     return QStringLiteral("[rowversion] = [rowversion] + 1, [rowchangedby] = :rv_by, [rowchanged] = :rv_at");
 }
 
@@ -112,9 +118,17 @@ qint64 SaveSettingsSection(const QSqlDatabase &db, const QString &root, const QS
         // change nothing, on either backend, however the two meet.
         if (bump(QStringLiteral(" AND [rowversion] = :loaded"), {{QStringLiteral(":loaded"), *loaded}}) == 0)
             throw ChangedByOtherFor(db, QStringLiteral("userconfig"), kAnchorCondition, anchor);
-    } else if (loaded && SettingsSectionVersion(db, root, section, anchorKey) >= 0) {
-        // Read while it was not there, it has been saved since.
-        throw ChangedByOtherFor(db, QStringLiteral("userconfig"), kAnchorCondition, anchor);
+    } else if (loaded) {
+        // Read while it was not there: the anchor is made now, and only where no one made it since. A save that
+        // made it first, even one not yet committed, leaves this one nothing to make, on either backend.
+        const QSqlQuery claim = ExecSql(
+            db,
+            QStringLiteral("INSERT INTO [dbo].[userconfig] ([configroot], [configsection], [configkey], [configvalue]) "
+                           "VALUES (:root, :section, :anchor, '') ON CONFLICT ([configroot], [configsection], "
+                           "[configkey]) DO NOTHING"),
+            anchor);
+        if (claim.numRowsAffected() == 0)
+            throw ChangedByOtherFor(db, QStringLiteral("userconfig"), kAnchorCondition, anchor);
     }
     write();
     // A section written new, or over what was not checked, names its writer all the same.

@@ -15,6 +15,10 @@
 inline const QString kRowVersionColumn = QStringLiteral("rowversion");
 inline const QString kRowChangedByColumn = QStringLiteral("rowchangedby");
 inline const QString kRowChangedColumn = QStringLiteral("rowchanged");
+// The identity column of a versioned row. Its values are never given twice (the embedded database's AUTOINCREMENT,
+// the server's identity), so a row deleted and made again under the same natural key, whose count starts again,
+// is told from the row that was read by it.
+inline const QString kRowIdColumn = QStringLiteral("id");
 
 // Raised by a store when the row it was asked to save is no longer the version that was loaded. Nothing of the
 // save is stored: the caller keeps the user's work and offers the choices its window has.
@@ -45,6 +49,9 @@ QString RowVersionUser();
 // UPDATE's SET list written in SQL: "[rowversion] = [rowversion] + 1, [rowchangedby] = :rv_by, ...". Adds its
 // values to params.
 QString RowVersionBump(TSqlParams &params);
+// The values an INSERT gives a new versioned row's [rowchangedby] and [rowchanged], in that order, for a VALUES
+// list written in SQL: ":rv_by, :rv_at". Adds them to params.
+QString RowMakerValues(TSqlParams &params);
 // The same for statements with positional values ("?"): the values are appended to values, in order.
 QString RowVersionBumpValues(QVariantList &values);
 // The stored counter, user and moment of the row of the table the condition selects, as a conflict would name
@@ -65,6 +72,8 @@ qint64 SettingsSectionVersion(const QSqlDatabase &db, const QString &root, const
                               const QString &anchorKey);
 // Saves the section by running write inside the caller's transaction, over the count loaded (-1: it had no anchor
 // then), or unchecked when none is given. When the section has moved on since, nothing is written and
-// EChangedByOther says who saved it and when. Gives the section's count after the save.
+// EChangedByOther says who saved it and when. write must write the anchor key with a value: a section whose anchor
+// goes starts its count again, and a save loaded before would pass as the version it holds. Gives the section's
+// count after the save.
 qint64 SaveSettingsSection(const QSqlDatabase &db, const QString &root, const QString &section,
                            const QString &anchorKey, std::optional<qint64> loaded, const std::function<void()> &write);

@@ -168,6 +168,7 @@ public:
 
     QString BeginWriteSql() const override { return "BEGIN IMMEDIATE"; }
     QString NextIdLockSql() const override { return {}; }
+    QString SharedScopeLockSql() const override { return {}; }
     bool IsUniqueViolation(const QSqlError &error) const override
     {
         const QString code = error.nativeErrorCode();
@@ -408,6 +409,10 @@ public:
 
     QString BeginWriteSql() const override { return "BEGIN"; }
     QString NextIdLockSql() const override { return QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(:scope))"); }
+    QString SharedScopeLockSql() const override
+    {
+        return QStringLiteral("SELECT pg_advisory_xact_lock_shared(hashtext(:scope))");
+    }
     bool IsUniqueViolation(const QSqlError &error) const override
     {
         return error.nativeErrorCode() == "23505" || error.databaseText().contains("duplicate key value");

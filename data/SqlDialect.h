@@ -86,6 +86,8 @@ public:
     // The statement that serialises number-taking on one table and scope until the transaction ends, its value
     // bound as :scope; empty where BEGIN did it.
     virtual QString NextIdLockSql() const = 0;
+    // The same lock taken shared: holders of it do not wait for each other, only for one who takes it whole.
+    virtual QString SharedScopeLockSql() const = 0;
     virtual bool IsUniqueViolation(const QSqlError &error) const = 0;
     // Statements of the shrink-and-reindex maintenance, each to run outside a transaction.
     virtual QStringList ShrinkAndReindexStatements(const QSqlDatabase &db) const = 0;

@@ -980,17 +980,34 @@ void LockNextId(QSqlDatabase &db, const QString &table, const QString &condition
     LockScope(db, table, condition, params);
 }
 
-void LockScope(QSqlDatabase &db, const QString &table, const QString &condition, const TSqlParams &params)
+namespace
+{
+
+void TakeScopeLock(QSqlDatabase &db, bool shared, const QString &table, const QString &condition,
+                   const TSqlParams &params)
 {
     if (!IsConnected(db) || !InTransaction(db))
         return;
-    // Inside the transaction the statement is kept, so a server prepares it once for every number taken.
-    const QString sql = TSqlDialect::ForDatabase(db).NextIdLockSql();
+    const TSqlDialect &dialect = TSqlDialect::ForDatabase(db);
+    const QString sql = shared ? dialect.SharedScopeLockSql() : dialect.NextIdLockSql();
     if (sql.isEmpty())
         return;
+    // Inside the transaction the statement is kept, so a server prepares it once for every number taken.
     QSqlQuery q =
         ExecSql(db, sql, {{QStringLiteral(":scope"), table.toLower() + QLatin1Char(':') + Scope(condition, params)}});
     q.finish();
+}
+
+} // namespace
+
+void LockScope(QSqlDatabase &db, const QString &table, const QString &condition, const TSqlParams &params)
+{
+    TakeScopeLock(db, false, table, condition, params);
+}
+
+void LockScopeShared(QSqlDatabase &db, const QString &table, const QString &condition, const TSqlParams &params)
+{
+    TakeScopeLock(db, true, table, condition, params);
 }
 
 int InsertWithNextId(QSqlDatabase &db, const QString &table, const QString &column, const QString &condition,

@@ -128,6 +128,9 @@ void LockNextId(QSqlDatabase &db, const QString &table, const QString &condition
 // before they touch a row, so that no two of them each hold what the other waits for. Does nothing outside a
 // transaction, nor on the embedded database, which lets one writer in at a time.
 void LockScope(QSqlDatabase &db, const QString &table, const QString &condition, const TSqlParams &params);
+// The same lock taken shared: writers that each hold it go on side by side, and one who takes it with LockScope
+// waits until none holds it, as they wait for that one.
+void LockScopeShared(QSqlDatabase &db, const QString &table, const QString &condition, const TSqlParams &params);
 // Takes a number with GetNextId inside a write transaction and hands it to insert, which writes the row(s)
 // in that transaction; a unique violation rolls back and tries once more with a fresh number. Returns the
 // number used.

@@ -25,8 +25,12 @@ const QString kPresetPrefix = QStringLiteral("Template_");
 
 // Every save of a template's settings writes this key, so its row carries the template's change count.
 const QString kVersionKey = QStringLiteral("New");
-// The grid's first row is there after every save of a grid that has any group: its row carries the grid's count.
+// The grid's first row is there after every save: its row carries the grid's count.
 const QString kGridVersionKey = QStringLiteral("00000001");
+// That row's value in a grid with no group. Without a semicolon it names no group, so the grid reads as empty; the
+// row stays so that the grid's count goes on, and a save of the grid read before another user gave it groups (or
+// took them away) is refused.
+const QString kNoGroups = QStringLiteral("no groups");
 
 // The connection the settings rows are read and written through.
 QSqlDatabase SettingsConnection()
@@ -349,6 +353,8 @@ qint64 TExamTemplateStore::SaveGroups(bool objectives, bool percentage, const st
             group->Deleted = i >= rows.size();
             ini->WriteString(section, Format(QStringLiteral("%.8d"), {int(i + 1)}), GridValue(*group, percentage));
         }
+        if (ordered.empty())
+            ini->WriteString(section, kGridVersionKey, kNoGroups);
         ini->UpdateFile();
     });
     transaction.Commit();

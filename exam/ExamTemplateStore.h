@@ -51,7 +51,8 @@ public:
     // receives the stored grid's change count (-1: no grid stored).
     void LoadGroups(bool objectives, bool percentage, bool reset, TTemplateGroups &groups,
                     qint64 *version = nullptr) const;
-    // Rewrites the grid section in one transaction: the rows in order, then the other groups marked deleted.
+    // Rewrites the grid section in one transaction: the rows in order, then the other groups marked deleted; a grid
+    // with no group keeps one row that names none, which carries the grid's count as the first group's row does.
     // Given the count the grid was loaded with, it writes only while the stored grid still has it: otherwise
     // nothing is written and EChangedByOther says who saved it and when. Gives the grid's count after the save.
     qint64 SaveGroups(bool objectives, bool percentage, const std::vector<TTemplateGroup *> &rows,

@@ -116,6 +116,7 @@ void TCategory::Assign(const TCategory *other)
     fDescription = other->fDescription;
     fStatus = other->fStatus;
     fRowVersion = other->fRowVersion;
+    fRowId = other->fRowId;
 }
 
 bool TCategory::LoadFromFile(TovDataset *dataset)
@@ -133,6 +134,8 @@ bool TCategory::LoadFromFile(TovDataset *dataset)
         fStatus = static_cast<TCategoryStatus>(Column(dataset, "status").AsInteger());
         const TField *counter = dataset->FindField(kRowVersionColumn);
         fRowVersion = counter ? counter->AsInteger() : -1;
+        const TField *id = dataset->FindField(kRowIdColumn);
+        fRowId = id && fRowVersion >= 0 ? id->AsInteger() : -1;
     } catch (const std::exception &e) {
         return Failed("TCategory::LoadFromFile", e);
     }
@@ -149,6 +152,7 @@ void TCategory::LoadFromRecord(const QSqlRecord &record)
     fDescription = record.value("description").toString();
     fStatus = static_cast<TCategoryStatus>(record.value("status").toInt());
     fRowVersion = record.contains(kRowVersionColumn) ? record.value(kRowVersionColumn).toLongLong() : -1;
+    fRowId = record.contains(kRowIdColumn) && fRowVersion >= 0 ? record.value(kRowIdColumn).toLongLong() : -1;
 }
 
 void TCategory::SaveToFile(TovDataset *dataset)

@@ -65,6 +65,11 @@ public:
     // The row's change count as it was read (-1: not read); a save names it.
     qint64 RowVersion() const { return fRowVersion; }
     void SetRowVersion(qint64 v) { fRowVersion = v; }
+    // The identity of the row it was read from or written as (-1: none). A category deleted and made again under
+    // the same number is a row of its own, with a count that starts again: a save names both, so the new row is
+    // never taken for the one read.
+    qint64 RowId() const { return fRowId; }
+    void SetRowId(qint64 v) { fRowId = v; }
 
 private:
     void Bind(TovDataset *dataset) { fTable = dataset; }
@@ -79,5 +84,6 @@ private:
     int fParent = -1;
     TCategoryStatus fStatus = csActive;
     qint64 fRowVersion = -1;
+    qint64 fRowId = -1;
     TovDataset *fTable = nullptr;
 };

@@ -75,6 +75,11 @@ void TCategoryStore::Write(TCategory &c) const
     if (loaded >= 0) {
         condition += QStringLiteral(" AND [rowversion] = :loaded");
         updateParams << qMakePair(QStringLiteral(":loaded"), QVariant(loaded));
+        // The number and count alone would take a category deleted and made again meanwhile for this one.
+        if (c.RowId() >= 0) {
+            condition += QStringLiteral(" AND [id] = :rowid");
+            updateParams << qMakePair(QStringLiteral(":rowid"), QVariant(c.RowId()));
+        }
     }
     QSqlQuery update = ExecSql(fDb,
                                "UPDATE [dbo].[cat] SET [catlevel] = :level, [catorder] = :order, [parent] = :parent, "
@@ -95,10 +100,18 @@ void TCategoryStore::Write(TCategory &c) const
         throw ChangedByOtherFor(fDb, QStringLiteral("cat"), QStringLiteral("[bank] = :bank AND [catnumber] = :number"),
                                 key);
     }
-    ExecSql(fDb,
-            "INSERT INTO [dbo].[cat] ([bank], [catnumber], [catlevel], [catorder], [parent], [description], [status]) "
-            "VALUES (:bank, :number, :level, :order, :parent, :description, :status)",
-            params);
+    // A new row names its maker, so that a tree still holding a row of the same number that was deleted is told
+    // who made this one and when.
+    TSqlParams insertParams = params;
+    const QString maker = RowMakerValues(insertParams);
+    QSqlQuery inserted = ExecSql(fDb,
+                                 "INSERT INTO [dbo].[cat] ([bank], [catnumber], [catlevel], [catorder], [parent], "
+                                 "[description], [status], [rowchangedby], [rowchanged]) VALUES (:bank, :number, "
+                                 ":level, :order, :parent, :description, :status, " +
+                                     maker + ") RETURNING [id]",
+                                 insertParams);
+    c.SetRowId(inserted.next() ? inserted.value(0).toLongLong() : -1);
+    inserted.finish();
     c.SetRowVersion(0);
 }
 
@@ -125,7 +138,7 @@ bool TCategoryStore::Exists(const QString &bank, int number) const
     return found;
 }
 
-int TCategoryStore::DeleteUnlessFiled(const QString &bank, int number, qint64 loadedVersion) const
+int TCategoryStore::DeleteUnlessFiled(const QString &bank, int number, qint64 loadedVersion, qint64 loadedRowId) const
 {
     TTransaction transaction(fDb);
     // The row goes first: a paste that holds it makes this wait, and one that comes after finds it gone.
@@ -134,12 +147,17 @@ int TCategoryStore::DeleteUnlessFiled(const QString &bank, int number, qint64 lo
     if (loadedVersion < 0) {
         DeleteRow(bank, number);
     } else {
-        // Only the category as it was read: one another user renamed or moved since is theirs to keep until this
-        // user has seen it. One already gone is gone as both wanted.
+        // Only the category as it was read: one another user renamed or moved since, or deleted and made again
+        // under its number, is theirs to keep until this user has seen it. One already gone is gone as both wanted.
         TSqlParams params = key;
         params << qMakePair(QStringLiteral(":loaded"), QVariant(loadedVersion));
+        QString life;
+        if (loadedRowId >= 0) {
+            life = QStringLiteral(" AND [id] = :rowid");
+            params << qMakePair(QStringLiteral(":rowid"), QVariant(loadedRowId));
+        }
         QSqlQuery q =
-            ExecSql(fDb, "DELETE FROM [dbo].[cat] WHERE " + condition + " AND [rowversion] = :loaded", params);
+            ExecSql(fDb, "DELETE FROM [dbo].[cat] WHERE " + condition + " AND [rowversion] = :loaded" + life, params);
         if (q.numRowsAffected() == 0 && Exists(bank, number))
             throw ChangedByOtherFor(fDb, QStringLiteral("cat"), condition, key);
     }

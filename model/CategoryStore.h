@@ -29,7 +29,8 @@ public:
     std::unique_ptr<TCategory> InsertRoot(const QString &bank, const QString &description) const;
     // Updates the row of (bank, number), or inserts one when there is none. A category read from its row is
     // written only over the count it read: when someone else saved the row since, or deleted it, nothing is
-    // written and EChangedByOther says who, or that it was deleted. The category then holds the count it wrote.
+    // written and EChangedByOther says who, or that it was deleted. A row of the same number made since the category
+    // was read is another row, not written over. The category then holds the count (and row) it wrote.
     void Write(TCategory &category) const;
     // The bank's highest category number plus 1 (1 for none); serialised inside a write transaction.
     int NextNumber(const QString &bank) const;
@@ -38,8 +39,9 @@ public:
     bool Exists(const QString &bank, int number) const;
     // Deletes the category unless questions are filed under it, checked in the same transaction as the delete so
     // that a question filed there meanwhile keeps it; gives the number of those questions (0: deleted). Given the
-    // change count it was read with, a category someone else saved since is not deleted: EChangedByOther says who.
-    int DeleteUnlessFiled(const QString &bank, int number, qint64 loadedVersion = -1) const;
+    // change count (and row identity) it was read with, a category someone else saved since, or deleted and made
+    // again under its number, is not deleted: EChangedByOther says who.
+    int DeleteUnlessFiled(const QString &bank, int number, qint64 loadedVersion = -1, qint64 loadedRowId = -1) const;
     // Questions of any status and version filed under the category.
     int FiledQuestions(const QString &bank, int number) const;
     QSqlDatabase &Db() { return fDb; }

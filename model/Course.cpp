@@ -47,6 +47,8 @@ bool TCourse::LoadFromFile(TovDataset *dataset)
     fDeleted = CharColumnIsTrue(Column(dataset, "deleted").AsString());
     const TField *counter = dataset->FindField(kRowVersionColumn);
     fRowVersion = counter ? counter->AsInteger() : -1;
+    const TField *id = dataset->FindField(kRowIdColumn);
+    fRowId = id && fRowVersion >= 0 ? id->AsInteger() : -1;
     return true;
 }
 
@@ -72,12 +74,30 @@ bool TCourse::SaveToFile(TovDataset *dataset)
     Column(dataset, "percent").SetAsFloat(fPercent);
     Column(dataset, "deleted").SetAsString(fDeleted ? QStringLiteral("T") : QStringLiteral("F"));
     const bool adding = rows->State() == dsInsert;
-    if (!adding && fRowVersion >= 0)
+    if (!adding && fRowVersion >= 0) {
+        // The row found by level and number is written by its identity: when that is not the row this objective
+        // was read from, the one read was deleted and this one made since, by someone this user has not seen.
+        if (const TField *id = rows->FindField(kRowIdColumn); id && fRowId >= 0 && id->AsInteger() != fRowId) {
+            const QString table = TableOf(dataset);
+            dataset->Cancel();
+            throw ChangedByOtherFor(db, table, QStringLiteral("[id] = :id"),
+                                    {{QStringLiteral(":id"), id->AsInteger()}});
+        }
         rows->SetExpectedVersion(fRowVersion);
+    } else if (adding) {
+        // A new row names its maker, so that a tree still holding a row of the same number that was deleted is
+        // told who made this one and when.
+        if (TField *by = rows->FindField(kRowChangedByColumn))
+            by->SetValue(RowVersionUser());
+        if (TField *at = rows->FindField(kRowChangedColumn))
+            at->SetValue(QDateTime::currentDateTime());
+    }
     dataset->Post();
     transaction.Commit();
     const TField *counter = rows->FindField(kRowVersionColumn);
     fRowVersion = adding ? (counter ? 0 : -1) : (counter ? counter->AsInteger() : -1);
+    const TField *id = rows->FindField(kRowIdColumn);
+    fRowId = id && fRowVersion >= 0 ? id->AsInteger() : -1;
     return true;
 }
 
@@ -89,6 +109,7 @@ void TCourse::Assign(const TObjectiveElement *other)
         fParent = o->fParent;
         fPercent = o->fPercent;
         fRowVersion = o->fRowVersion;
+        fRowId = o->fRowId;
     }
 }
 

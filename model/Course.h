@@ -47,6 +47,11 @@ public:
     // The row's change count as it was read or last written here (-1: not known).
     qint64 RowVersion() const { return fRowVersion; }
     void SetRowVersion(qint64 v) { fRowVersion = v; }
+    // The identity of the row it was read from or written as (-1: not known). An objective deleted and made again
+    // under the same level and number is a row of its own whose count starts again: a save over the row found by
+    // level and number goes in only when that row is this one.
+    qint64 RowId() const { return fRowId; }
+    void SetRowId(qint64 v) { fRowId = v; }
 
 private:
     bool LoadOlderRow(TovDataset *dataset, int level, const char *nameColumn, const char *parentColumn,
@@ -59,4 +64,5 @@ private:
     int fParent = 0;
     float fPercent = 0;
     qint64 fRowVersion = -1;
+    qint64 fRowId = -1;
 };

@@ -18,16 +18,22 @@ const char *const kQuestionColumns[] = {"domain_no", "course_no", "skill_no", "s
 namespace ObjectiveStore
 {
 
-void MarkDeleted(const QString &bank, int level, int number)
+bool MarkDeleted(const QString &bank, int level, int number, qint64 rowId)
 {
     TSqlParams params{
         {QStringLiteral(":number"), number}, {QStringLiteral(":level"), level}, {QStringLiteral(":bank"), bank}};
     const QString bump = RowVersionBump(params);
-    ExecSql(MainConnection(),
-            QStringLiteral("UPDATE [dbo].[objective] SET [deleted] = 'T', %1 WHERE [number] = :number AND "
-                           "[objlevel] = :level AND [bank] = :bank")
-                .arg(bump),
-            params);
+    QString life;
+    if (rowId >= 0) {
+        life = QStringLiteral(" AND [id] = :id");
+        params << qMakePair(QStringLiteral(":id"), QVariant(rowId));
+    }
+    return ExecSql(MainConnection(),
+                   QStringLiteral("UPDATE [dbo].[objective] SET [deleted] = 'T', %1 WHERE [number] = :number AND "
+                                  "[objlevel] = :level AND [bank] = :bank%2")
+                       .arg(bump, life),
+                   params)
+               .numRowsAffected() > 0;
 }
 
 void PurgeDeleted(const QString &bank, const std::vector<TPurgedObjective> &nodes)

@@ -20,7 +20,9 @@ using TObjectiveKeys = std::vector<std::pair<int, int>>;
 
 namespace ObjectiveStore
 {
-void MarkDeleted(const QString &bank, int level, int number);
+// Marks the node deleted. Given the identity of the row it was read from, only that row: one another user deleted
+// and made again under the same level and number since is theirs, and stays. Gives whether a row was marked.
+bool MarkDeleted(const QString &bank, int level, int number, qint64 rowId = -1);
 // Clears the questions' objective columns from each node's level down, then removes the bank's deleted nodes
 // and their question links.
 void PurgeDeleted(const QString &bank, const std::vector<TPurgedObjective> &nodes);

@@ -1,10 +1,13 @@
 #include "data/Maintenance.h"
 #include "data/SqlUtils.h"
 #include "tests/dbsupport/DbTestEnv.h"
+#include "tests/dbsupport/OwnServer.h"
 #include "util/StyleTables.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <memory>
 
 namespace
 {
@@ -219,5 +222,64 @@ TEST_P(PurgeTest, TheStylesRowTablesAreEveryTableKeyedByAQuestionsNumberAndVersi
 }
 
 TH_INSTANTIATE_DB_TEST(PurgeTest);
+
+// On a server as it comes (64 locks a session in the shared lock table), a deleted bank whose questions link
+// twenty thousand others, more than that table holds for all sessions together (a lock a question gave "out of
+// shared memory" from fifteen thousand on), is purged whole.
+class BigBankPurge : public PurgeTest
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == TestBackend::PostgreSQL && !qEnvironmentVariableIsEmpty("TOLLHAVEN_TEST_PG")) {
+            // The suite's server takes more sessions, and so more locks, than a server as it comes.
+            fServer = std::make_unique<TOwnPgServer>(QStringList{QStringLiteral("max_connections=100")});
+            ASSERT_TRUE(fServer->Why().isEmpty()) << fServer->Why().toStdString();
+            fSuiteServer = qgetenv("TOLLHAVEN_TEST_PG");
+            qputenv("TOLLHAVEN_TEST_PG", fServer->Settings().toUtf8());
+        }
+        PurgeTest::SetUp();
+    }
+    void TearDown() override
+    {
+        PurgeTest::TearDown();
+        if (fServer) {
+            qputenv("TOLLHAVEN_TEST_PG", fSuiteServer);
+            fServer.reset();
+        }
+    }
+    std::unique_ptr<TOwnPgServer> fServer;
+    QByteArray fSuiteServer;
+};
+
+TEST_P(BigBankPurge, ADeletedBankWithTwentyThousandLinkedQuestionsIsPurgedWhole)
+{
+    if (fServer) {
+        QSqlQuery q = Sql("SELECT current_setting('max_locks_per_transaction'), current_setting('max_connections')");
+        ASSERT_TRUE(q.next());
+        ASSERT_EQ(q.value(0).toString() + "/" + q.value(1).toString(), "64/100");
+    }
+    constexpr int kLinks = 20000;
+    AddBank("BIG", 3);
+    const QString numbers = QStringLiteral("WITH RECURSIVE [n]([i]) AS (SELECT 1 UNION ALL SELECT [i] + 1 FROM [n] "
+                                           "WHERE [i] <= %1) ")
+                                .arg(kLinks);
+    Sql("INSERT INTO [dbo].[qn] ([bank], [number], [version], [status]) " + numbers +
+        "SELECT 'BIG', [i], -1, 1 FROM [n]");
+    Sql("INSERT INTO [dbo].[qnqn] ([bank], [qnnumber1], [qnversion1], [qnnumber2], [link]) " + numbers +
+            "SELECT 'BIG', [i], -1, [i] + 1, 1 FROM [n] WHERE [i] <= ?",
+        {kLinks});
+    AddQuestion("AB", 1, 1);
+    ASSERT_EQ(Count("SELECT COUNT(*) FROM [dbo].[qnqn] WHERE [bank] = 'BIG'"), kLinks);
+    const int abRows = BankRows("AB");
+
+    EXPECT_TRUE(RemoveDeletedBanks(Db(), fLabels, fReport));
+
+    EXPECT_EQ(BankRows("BIG"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[banks] WHERE [filename] = 'BIG'"), 0);
+    EXPECT_EQ(BankRows("AB"), abRows);
+}
+
+TH_INSTANTIATE_DB_TEST(BigBankPurge);
 
 } // namespace

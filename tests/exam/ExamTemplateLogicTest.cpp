@@ -4,17 +4,23 @@
 #include "exam/ExamTemplateLogic.h"
 #include "data/Backup.h"
 #include "data/DbConnection.h"
+#include "data/DbTransaction.h"
 #include "data/Defaults.h"
+#include "data/RowVersion.h"
 #include "data/SqlDialect.h"
 #include "data/SqlUtils.h"
+#include "data/dmTHADOData.h"
 #include "exam/ExamTemplateStore.h"
 #include "model/ScriptedPrompts.h"
 #include "tests/common/TestSupport.h"
 #include "tests/dbsupport/FullDisk.h"
+#include "tests/dbsupport/OtherSession.h"
 #include "tests/exam/ExamTemplateTestSupport.h"
+#include "tests/model/BankTestSettings.h"
 
 #include <QProcess>
 #include <QSqlQuery>
+#include <QThread>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -533,6 +539,93 @@ TEST_P(ExamTemplateLogicTest, GridRowsKeepTheirOrderAndDeletedRowsAfterThem)
     EXPECT_EQ(reset.Items(0)->Min, 0);
 }
 
+// A grid whose mode offers no group (no objectives yet) is versioned as one with groups: saved, it keeps one row
+// that names no group and reads as empty. The same user's save from another workstation, giving the grid groups or
+// taking them away and giving them again, refuses this workstation's save of its grid as it read it, empty or
+// edited, naming who saved and when.
+TEST_P(ExamTemplateLogicTest, AGridWithNoGroupsIsVersionedAsOneWithGroups)
+{
+    const TExamTemplateStore store("CARD", "Administrator");
+    const auto load = [&](TTemplateGroups &groups) {
+        qint64 version = -2;
+        store.LoadGroups(true, false, false, groups, &version);
+        return version;
+    };
+    const auto rowsOf = [](TTemplateGroups &groups) {
+        std::vector<TTemplateGroup *> rows;
+        for (int i = 0; i < groups.Count(); ++i)
+            rows.push_back(groups.Items(i));
+        return rows;
+    };
+    const auto stored = [&] {
+        QStringList rows;
+        for (QSqlQuery q = Sql("SELECT [configkey], [configvalue] FROM [dbo].[userconfig] WHERE [configroot] = "
+                               "'CARDAdministrator' AND [configsection] = 'ObjectivesMinMax' ORDER BY [configkey]");
+             q.next();)
+            rows << q.value(0).toString() + "=" + q.value(1).toString();
+        return rows;
+    };
+    const auto objectives = [&](bool there) {
+        if (there)
+            Sql("INSERT INTO [dbo].[objective] ([bank], [number], [description], [objlevel], [parent], [deleted]) "
+                "VALUES ('CARD', 1, 'Heart', 0, 0, 'F')");
+        else
+            Sql("DELETE FROM [dbo].[objective] WHERE [bank] = 'CARD'");
+    };
+    const auto aliceSaves = [&] {
+        TOtherSession alice(OpenSecondConnection(), QStringLiteral("alice"));
+        TTemplateGroups theirs;
+        const qint64 version = load(theirs);
+        store.SaveGroups(true, false, rowsOf(theirs), theirs, version);
+    };
+    const auto refused = [&](const char *what, TTemplateGroups &mine, qint64 version) {
+        SCOPED_TRACE(what);
+        const QStringList before = stored();
+        const QDateTime since = QDateTime::currentDateTime().addSecs(-60);
+        try {
+            store.SaveGroups(true, false, rowsOf(mine), mine, version);
+            ADD_FAILURE() << "saved over alice's grid";
+        } catch (const EChangedByOther &e) {
+            EXPECT_EQ(e.Who(), QStringLiteral("alice"));
+            EXPECT_TRUE(e.When().isValid() && e.When() >= since) << e.WhoAndWhen().toStdString();
+        }
+        EXPECT_EQ(stored(), before);
+    };
+
+    TTemplateGroups mine;
+    qint64 version = load(mine);
+    ASSERT_EQ(mine.Count(), 0);
+    EXPECT_EQ(version, -1);
+    version = store.SaveGroups(true, false, {}, mine, version);
+    EXPECT_GE(version, 0);
+    EXPECT_EQ(stored(), QStringList{"00000001=no groups"});
+    TTemplateGroups empty;
+    EXPECT_EQ(load(empty), version);
+    EXPECT_EQ(empty.Count(), 0) << "the row names no group";
+
+    objectives(true);
+    aliceSaves();
+    ASSERT_EQ(stored(), QStringList{"00000001=0,0,0;Heart"});
+    refused("empty", mine, version);
+
+    TTemplateGroups edited;
+    version = load(edited);
+    ASSERT_EQ(edited.Count(), 1);
+    objectives(false);
+    aliceSaves();
+    EXPECT_EQ(stored(), QStringList{"00000001=no groups"});
+    objectives(true);
+    aliceSaves();
+    edited.Items(0)->Min = 3;
+    refused("edited", edited, version);
+
+    TTemplateGroups again;
+    version = load(again);
+    again.Items(0)->Min = 3;
+    store.SaveGroups(true, false, rowsOf(again), again, version);
+    EXPECT_EQ(stored(), QStringList{"00000001=3,0,0;Heart"}) << "read afresh, the grid is saved";
+}
+
 TEST_P(ExamTemplateLogicTest, StoredGridRowsReadTolerantly)
 {
     struct Case {
@@ -572,8 +665,6 @@ TEST_P(ExamTemplateLogicTest, StoredGridRowsReadTolerantly)
     ASSERT_TRUE(TExamTemplateStore::ReadGridValue(TExamTemplateStore::GridValue(g, true), true, back, name));
     EXPECT_EQ(name, QStringLiteral("A;B"));
 }
-
-TH_INSTANTIATE_DB_TEST(ExamTemplateLogicTest);
 
 } // namespace
 
@@ -661,6 +752,93 @@ TH_TEST_CHILD(TemplateSaveOnFullDisk)
     std::fflush(stdout);
     return 0;
 }
+
+// Another workstation of the same user, logged on as ben: reads the category grid of bank CARD while none is
+// stored, says "loaded" ("found stored" when one is), and on a line from the test saves it over what it read. Says
+// "saved", or "refused: " and who the refusal names; any other failure goes to standard error and ends it with 1.
+TH_TEST_CHILD(FirstGridSave)
+{
+    try {
+        AttachChildDatabase(arguments);
+        TScopedTestSettings settings(MainConnection().connectionName());
+        Defaults->SetCurrentUser(QStringLiteral("ben"), false);
+        const TExamTemplateStore store("CARD", "Administrator");
+        TTemplateGroups groups;
+        qint64 version = -2;
+        store.LoadGroups(false, false, false, groups, &version);
+        std::printf(version == -1 ? "loaded\n" : "found stored\n");
+        std::fflush(stdout);
+        char go[8];
+        if (!std::fgets(go, sizeof go, stdin))
+            return 2;
+        std::vector<TTemplateGroup *> rows;
+        for (int i = 0; i < groups.Count(); ++i)
+            rows.push_back(groups.Items(i));
+        try {
+            store.SaveGroups(false, false, rows, groups, version);
+            std::printf("saved\n");
+        } catch (const EChangedByOther &e) {
+            std::printf("refused: %s\n", qPrintable(e.Who()));
+        }
+        std::fflush(stdout);
+        return 0;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "grid writer: %s\n", e.what());
+        return 1;
+    }
+}
+
+namespace
+{
+
+// Two workstations save a grid that neither found stored, at once: the one whose save the server takes second
+// waits for the first and is then refused, naming who saved, and the first one's grid stands.
+TEST_P(ExamTemplateLogicTest, OfTwoFirstSavesOfAGridAtOnceTheSecondIsRefused)
+{
+    if (IsSQLite())
+        GTEST_SKIP() << "the embedded database lets one writer in at a time";
+    std::unique_ptr<QProcess> ben = testsupport::StartTestChild("FirstGridSave", ChildDatabaseArguments());
+    ASSERT_TRUE(ben);
+    ASSERT_EQ(testsupport::WaitForLine(*ben, {QStringLiteral("loaded"), QStringLiteral("found stored")}),
+              QStringLiteral("loaded"));
+
+    const TExamTemplateStore store("CARD", "Administrator");
+    TTemplateGroups mine;
+    qint64 version = -2;
+    store.LoadGroups(false, false, false, mine, &version);
+    ASSERT_EQ(version, -1);
+    std::vector<TTemplateGroup *> rows;
+    for (int i = 0; i < mine.Count(); ++i)
+        rows.push_back(mine.Items(i));
+    rows.front()->Min = 4;
+    {
+        // Saved, not yet committed, while ben's save comes.
+        TTransaction open(Db());
+        store.SaveGroups(false, false, rows, mine, version);
+        ben->write("go\n");
+        ben->waitForBytesWritten(10000);
+        int waiting = 0;
+        for (int tries = 0; tries < 200 && waiting < 1; ++tries) {
+            QThread::msleep(50);
+            QSqlQuery q = Sql("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                              "wait_event_type = 'Lock'");
+            waiting = q.next() ? q.value(0).toInt() : 0;
+        }
+        EXPECT_EQ(waiting, 1) << "ben's save did not wait for this one";
+        open.Commit();
+    }
+    ASSERT_TRUE(ben->waitForFinished(50000)) << "ben's save did not end";
+    EXPECT_EQ(ben->exitCode(), 0) << ben->readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(ben->readAllStandardOutput()).trimmed().split('\n').last(),
+              QStringLiteral("refused: ") + Defaults->CurrentUserName());
+    TTemplateGroups stored;
+    store.LoadGroups(false, false, false, stored);
+    EXPECT_EQ(stored.Items(0)->Min, 4);
+}
+
+TH_INSTANTIATE_DB_TEST(ExamTemplateLogicTest);
+
+} // namespace
 
 namespace
 {

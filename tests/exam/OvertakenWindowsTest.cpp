@@ -10,6 +10,7 @@
 #include "data/User.h"
 #include "data/dmObjective.h"
 #include "data/dmTHData.h"
+#include "data/ovDataset.h"
 #include "exam/ExamTemplate.h"
 #include "exam/ExamTemplateStore.h"
 #include "model/Bank.h"
@@ -385,7 +386,9 @@ TEST_P(OvertakenWindows, ASaveOverAnotherUsersChangeWritesNothingAndOffersReload
 
 // Another workstation deletes a node of a tree while this one's tree still holds it, renamed, and a sibling
 // renamed too: the tree's save puts nothing back and writes none of its other changes either, the message names
-// the deleted node, Reload shows the tree without it, and Cancel keeps the user's tree, unsaved.
+// the deleted node, Reload shows the tree without it, and Cancel keeps the user's tree, unsaved. The same when
+// that workstation has made a node of the same number again since, whose count starts again as the held one's
+// did: its node is not written over, and the message names its maker and when.
 TEST_P(OvertakenWindows, ANodeDeletedMeanwhileIsNotPutBackByTheTreesSave)
 {
     struct TTree {
@@ -393,6 +396,7 @@ TEST_P(OvertakenWindows, ANodeDeletedMeanwhileIsNotPutBackByTheTreesSave)
         QString What; // how the message names the deleted node
         std::function<void()> Open;
         std::function<void()> DeleteByOther;
+        std::function<void()> RemakeByOther; // a node "Theirs" of the deleted one's number, made by ben
         std::function<QTreeWidgetItem *(const QString &)> Node;
         std::function<void()> Save;
         QString StoredRows; // the query of the stored names, in order
@@ -411,6 +415,16 @@ TEST_P(OvertakenWindows, ANodeDeletedMeanwhileIsNotPutBackByTheTreesSave)
              OpenCategories();
          },
          [this] { EXPECT_EQ(TCategoryStore(OpenSecondConnection()).DeleteUnlessFiled("CARD", 2), 0); },
+         [this] {
+             TOtherSession ben(OpenSecondConnection(), QStringLiteral("ben"));
+             TCategory theirs;
+             theirs.SetBank(QStringLiteral("CARD"));
+             theirs.SetNumber(2);
+             theirs.SetLevel(1);
+             theirs.SetParent(1);
+             theirs.SetDescription(QStringLiteral("Theirs"));
+             TCategoryStore(MainConnection()).Write(theirs);
+         },
          [this, find](const QString &caption) { return find(fPane->tvwCategories, caption); },
          [this] { fPane->RefreshData(nullptr); },
          "SELECT [description] FROM [dbo].[cat] WHERE [bank] = 'CARD' ORDER BY [catnumber]"},
@@ -429,6 +443,18 @@ TEST_P(OvertakenWindows, ANodeDeletedMeanwhileIsNotPutBackByTheTreesSave)
              ExecSql(OpenSecondConnection(),
                      "DELETE FROM [dbo].[objective] WHERE [bank] = 'CARD' AND [objlevel] = 0 AND [number] = 1");
          },
+         [this] {
+             TOtherSession ben(OpenSecondConnection(), QStringLiteral("ben"));
+             TovBankTable table(QStringLiteral("CARD"));
+             table.SetTableName(QStringLiteral("objective"));
+             table.Open();
+             table.Append();
+             TCourse theirs;
+             theirs.SetBankName(QStringLiteral("CARD"));
+             theirs.SetNumber(1);
+             theirs.SetName(QStringLiteral("Theirs"));
+             ASSERT_TRUE(theirs.SaveToFile(&table));
+         },
          [this, find](const QString &caption) { return find(fObjectivesForm->TreeView, caption); },
          [this] { fObjectivesForm->fraButtons->btnOK->click(); },
          "SELECT [description] FROM [dbo].[objective] WHERE [bank] = 'CARD' ORDER BY [number]"},
@@ -440,39 +466,103 @@ TEST_P(OvertakenWindows, ANodeDeletedMeanwhileIsNotPutBackByTheTreesSave)
         return rows;
     };
     for (const TTree &tree : trees) {
-        for (const int answer : {int(mrCancel), int(mrYes)}) {
-            SCOPED_TRACE(std::string(tree.Name) + (answer == mrYes ? ", Reload" : ", Cancel"));
-            tree.Open();
-            ASSERT_NE(tree.Node("Held"), nullptr);
-            const QStringList before = stored(tree.StoredRows);
-            tree.DeleteByOther();
-            const QStringList deleted = stored(tree.StoredRows);
-            ASSERT_EQ(deleted.size(), before.size() - 1);
-            tree.Node("Held")->setText(0, "Held renamed");
-            tree.Node("Sibling")->setText(0, "Sibling renamed");
-            const size_t asked = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size();
-            fDialogs.AnswerMessage(answer);
-            tree.Save();
-            const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
-            ASSERT_EQ(messages.size(), asked + 1);
-            EXPECT_TRUE(messages.back().Text.startsWith(tree.What + " was deleted by another user after you opened it"))
-                << messages.back().Text.toStdString();
-            EXPECT_EQ(stored(tree.StoredRows), deleted) << "nothing is put back and the save is rolled back whole";
-            if (answer == mrYes) {
-                EXPECT_EQ(tree.Node("Held renamed"), nullptr);
-                EXPECT_NE(tree.Node("Sibling"), nullptr);
-            } else {
-                EXPECT_NE(tree.Node("Held renamed"), nullptr) << "the user's tree stays, unsaved";
-                EXPECT_NE(tree.Node("Sibling renamed"), nullptr);
-                if (fPane)
-                    fDialogs.AnswerMessage(mrYes); // the pane asks again as it closes
+        for (const bool remade : {false, true}) {
+            for (const int answer : {int(mrCancel), int(mrYes)}) {
+                SCOPED_TRACE(std::string(tree.Name) + (remade ? ", made again" : "") +
+                             (answer == mrYes ? ", Reload" : ", Cancel"));
+                tree.Open();
+                ASSERT_NE(tree.Node("Held"), nullptr);
+                const QStringList before = stored(tree.StoredRows);
+                tree.DeleteByOther();
+                ASSERT_EQ(stored(tree.StoredRows).size(), before.size() - 1);
+                if (remade)
+                    tree.RemakeByOther();
+                const QStringList theirs = stored(tree.StoredRows);
+                tree.Node("Held")->setText(0, "Held renamed");
+                tree.Node("Sibling")->setText(0, "Sibling renamed");
+                const size_t asked = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message).size();
+                fDialogs.AnswerMessage(answer);
+                tree.Save();
+                const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+                ASSERT_EQ(messages.size(), asked + 1);
+                const QString told = remade ? tree.What + " was changed by ben on "
+                                            : tree.What + " was deleted by another user after you opened it";
+                EXPECT_TRUE(messages.back().Text.startsWith(told)) << messages.back().Text.toStdString();
+                if (remade && answer == mrCancel) {
+                    TMessageRequest request;
+                    request.Text = messages.back().Text;
+                    request.Type = messages.back().Type;
+                    request.Buttons = messages.back().Buttons;
+                    request.Captions = messages.back().Captions;
+                    auto box = TQtDialogService::BuildMessageBox(request);
+                    box->show();
+                    Shot(*box, QStringLiteral("made-again-") + QLatin1String(tree.Name));
+                    box->hide();
+                }
+                EXPECT_EQ(stored(tree.StoredRows), theirs) << "nothing is put back and the save is rolled back whole";
+                if (answer == mrYes) {
+                    EXPECT_EQ(tree.Node("Held renamed"), nullptr);
+                    EXPECT_NE(tree.Node("Sibling"), nullptr);
+                    EXPECT_EQ(tree.Node("Theirs") != nullptr, remade);
+                } else {
+                    EXPECT_NE(tree.Node("Held renamed"), nullptr) << "the user's tree stays, unsaved";
+                    EXPECT_NE(tree.Node("Sibling renamed"), nullptr);
+                    if (fPane)
+                        fDialogs.AnswerMessage(mrYes); // the pane asks again as it closes
+                }
+                CloseAll();
+                EXPECT_EQ(fDialogs.Remaining(), 0);
+                EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+                EXPECT_EQ(stored(tree.StoredRows), theirs);
             }
-            CloseAll();
-            EXPECT_EQ(fDialogs.Remaining(), 0);
-            EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
-            EXPECT_EQ(stored(tree.StoredRows), deleted);
         }
     }
+}
+
+// Another workstation deletes an objective this window holds and makes one again under its number. Deleting the
+// held node then takes only the row it was read from, which is gone already: the new objective is neither marked
+// deleted nor purged when the window's edits are saved.
+TEST_P(OvertakenWindows, DeletingANodeMadeAgainMeanwhileLeavesTheNewObjective)
+{
+    Sql("DELETE FROM [dbo].[objective] WHERE [bank] = 'CARD'");
+    Sql("INSERT INTO [dbo].[objective] ([bank], [number], [description], [objlevel], [parent], [percent], "
+        "[deleted]) VALUES ('CARD', 1, 'Held', 0, 0, 0, 'F'), ('CARD', 2, 'Sibling', 0, 0, 0, 'F')");
+    fObjectivesForm = std::make_unique<TfrmObjectives>();
+    fObjectivesForm->SetBank(&fBank);
+    fObjectivesForm->SetShowMenus(true);
+    fObjectivesForm->HideCloseButton();
+    fObjectivesForm->show();
+    const auto found = fObjectivesForm->TreeView->findItems("Held", Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    ExecSql(OpenSecondConnection(),
+            "DELETE FROM [dbo].[objective] WHERE [bank] = 'CARD' AND [objlevel] = 0 AND [number] = 1");
+    {
+        TOtherSession ben(OpenSecondConnection(), QStringLiteral("ben"));
+        TovBankTable table(QStringLiteral("CARD"));
+        table.SetTableName(QStringLiteral("objective"));
+        table.Open();
+        table.Append();
+        TCourse theirs;
+        theirs.SetBankName(QStringLiteral("CARD"));
+        theirs.SetNumber(1);
+        theirs.SetName(QStringLiteral("Theirs"));
+        ASSERT_TRUE(theirs.SaveToFile(&table));
+    }
+
+    fObjectivesForm->TreeView->setCurrentItem(found.first());
+    fObjectivesForm->actDeleteObjective->trigger();
+    EXPECT_TRUE(fObjectivesForm->TreeView->findItems("Held", Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+    EXPECT_EQ(Text("SELECT [deleted] FROM [dbo].[objective] WHERE [bank] = 'CARD' AND [number] = 1"), "F");
+    fObjectivesForm->fraButtons->btnOK->click();
+    QStringList rows;
+    for (QSqlQuery q = Sql("SELECT [description], [deleted] FROM [dbo].[objective] WHERE [bank] = 'CARD' ORDER BY "
+                           "[number]");
+         q.next();)
+        rows << q.value(0).toString() + "/" + q.value(1).toString();
+    EXPECT_EQ(rows, (QStringList{"Theirs/F", "Sibling/F"}));
+    CloseAll();
+    EXPECT_EQ(fDialogs.Remaining(), 0);
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
 }
 
 // Deleting a category another user renamed since the pane read it deletes nothing: the message names who, Reload

@@ -2,10 +2,13 @@
 // written to, on both databases.
 #include "model/CategoryStore.h"
 #include "data/DbTransaction.h"
+#include "data/Defaults.h"
 #include "data/RowVersion.h"
 #include "tests/dbsupport/DbTestEnv.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 TEST(CategoryTreeParents, RowsHangUnderTheRowBeforeOrBesideTheLastOfTheirLevel)
 {
@@ -139,6 +142,72 @@ TEST_P(CategoryStore, ACategoryRenamedMeanwhileIsNotDeleted)
     EXPECT_EQ(store.DeleteUnlessFiled("BANK1", 2, store.Load("BANK1")[1]->RowVersion()), 0);
     EXPECT_EQ(other.DeleteUnlessFiled("BANK1", 3, theirs[2]->RowVersion()), 0);
     EXPECT_EQ(store.DeleteUnlessFiled("BANK1", 3, rows[2]->RowVersion()), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[cat] WHERE [bank] = 'BANK1'"), 1);
+}
+
+// Another workstation deletes a category this one holds and makes one again under its number, whose count starts
+// again at the held one's: neither writing nor deleting the held category touches the new one, and the refusal
+// names who made it and when.
+TEST_P(CategoryStore, ACategoryDeletedAndMadeAgainMeanwhileIsNotTakenForTheOneRead)
+{
+    Sql("INSERT INTO [dbo].[cat] ([bank], [catnumber], [catlevel], [catorder], [parent], [description], [status]) "
+        "VALUES ('BANK1', 1, 0, 0, -1, 'First', 1), ('BANK1', 2, 1, 1, 1, 'Held', 1)");
+    const QString user = Defaults->CurrentUserName();
+    const bool administrator = Defaults->IsAdministrator();
+    const auto remake = [&] {
+        TCategoryStore other(OpenSecondConnection());
+        ASSERT_EQ(other.DeleteUnlessFiled("BANK1", 2, other.Load("BANK1")[1]->RowVersion()), 0);
+        Defaults->SetCurrentUser(QStringLiteral("ben"), false);
+        TCategory theirs;
+        theirs.SetBank("BANK1");
+        theirs.SetNumber(other.NextNumber("BANK1"));
+        theirs.SetLevel(1);
+        theirs.SetParent(1);
+        theirs.SetOrder(1);
+        theirs.SetDescription("Theirs");
+        other.Write(theirs);
+        Defaults->SetCurrentUser(user, administrator);
+        ASSERT_EQ(theirs.Number(), 2);
+        ASSERT_EQ(theirs.RowVersion(), 0) << "the new row's count starts where the held one's is";
+    };
+    const struct {
+        const char *Name;
+        std::function<void(TCategoryStore &, TCategory &)> Act;
+    } acts[] = {
+        {"write", [](TCategoryStore &store, TCategory &held) { store.Write(held); }},
+        {"delete", [](TCategoryStore &store,
+                      TCategory &held) { store.DeleteUnlessFiled("BANK1", 2, held.RowVersion(), held.RowId()); }},
+    };
+    for (const auto &act : acts) {
+        SCOPED_TRACE(act.Name);
+        Sql("UPDATE [dbo].[cat] SET [description] = 'Held' WHERE [catnumber] = 2");
+        TCategoryStore store(Db());
+        auto rows = store.Load("BANK1");
+        ASSERT_EQ(rows.size(), 2u);
+        ASSERT_EQ(rows[1]->Description(), "Held");
+        remake();
+        if (HasFatalFailure())
+            return;
+        rows[1]->SetDescription("Held, renamed");
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-60);
+        try {
+            act.Act(store, *rows[1]);
+            ADD_FAILURE() << "the new category was taken for the one read";
+        } catch (const EChangedByOther &e) {
+            EXPECT_FALSE(e.WasDeleted());
+            EXPECT_EQ(e.Who(), "ben");
+            EXPECT_TRUE(e.When().isValid() && e.When() >= before) << e.WhoAndWhen().toStdString();
+        }
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[cat] WHERE [bank] = 'BANK1' AND [catnumber] = 2 AND "
+                        "[description] = 'Theirs'"),
+                  1);
+    }
+    // Read afresh, the new category is the one read.
+    TCategoryStore store(Db());
+    auto rows = store.Load("BANK1");
+    rows[1]->SetDescription("Mine");
+    store.Write(*rows[1]);
+    EXPECT_EQ(store.DeleteUnlessFiled("BANK1", 2, rows[1]->RowVersion(), rows[1]->RowId()), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM [dbo].[cat] WHERE [bank] = 'BANK1'"), 1);
 }
 
