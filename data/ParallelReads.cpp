@@ -173,6 +173,11 @@ public:
         fChanged.wait(lock, [&] { return fFailed || fReady[std::size_t(index)] || fWorkers == 0; });
         return fReady[std::size_t(index)];
     }
+    bool Ready(int index) const
+    {
+        const std::lock_guard<std::mutex> lock(fMutex);
+        return fReady[std::size_t(index)];
+    }
     QString Error() const
     {
         const std::lock_guard<std::mutex> lock(fMutex);
@@ -565,6 +570,9 @@ QSqlRecord SqliteColumns(sqlite3_stmt *statement)
 
 } // namespace
 
+// Below this many workers the main connection reads its share of the statements too.
+constexpr int MainReadsWithFewerWorkers = 3;
+
 class TParallelReader
 {
 public:
@@ -704,18 +712,27 @@ public:
         work.Done(index);
     }
 
-    // Hands the statements' rows over in order, each as soon as it is read, and frees them. The main connection
-    // reads only what no worker is left to read: the calling thread's time goes to taking what the workers made,
-    // and a statement it read itself would hold back the handing over of the others meanwhile. When there are no
-    // more statements than connections, though, the first one to hand over is read meanwhile anyway, and one
-    // the workers would only start once another is done is read by the main connection at once.
+    // Hands the statements' rows over in order, each as soon as it is read, and frees them. Beside three workers or
+    // more the main connection reads only what no worker is left to read: the calling thread's time goes to taking
+    // what the workers made, and a statement it read itself would hold back the handing over of the others
+    // meanwhile. When there are no more statements than connections, though, the first one to hand over is read
+    // meanwhile anyway, and one the workers would only start once another is done is read by the main connection
+    // at once.
     static void HandOver(const QSqlDatabase &db, TSharedWork &work, int count, int workers,
                          const std::function<void(int, TRowReader &)> &take)
     {
         if (workers > 0 && count <= workers + 1)
             if (const int index = work.Take(std::numeric_limits<int>::max()); index >= 0)
                 RunMain(db, work, index);
+        // Beside only a reader or two (all a crowded server had room for) the reading, not the taking, is what the
+        // caller waits for: the main connection reads a share as well instead of waiting idle for the next statement.
+        const bool mainReads = workers > 0 && workers < MainReadsWithFewerWorkers;
         for (int next = 0; next < count && !work.Failed();) {
+            if (mainReads && !work.Ready(next))
+                if (const int index = work.Take(std::numeric_limits<int>::max()); index >= 0) {
+                    RunMain(db, work, index);
+                    continue;
+                }
             if (work.WaitFor(next)) {
                 take(next, work.Reader(next));
                 work.Free(next);

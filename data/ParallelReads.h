@@ -92,15 +92,15 @@ public:
 // setting ReadingConnections allows, and on a server no more new ones than its limits of sessions (its own, the
 // role's, the database's) leave room for, with two sessions left free for someone else's log-on. Extra connections
 // that cannot be opened all the same (the server full meanwhile) leave their share to the others, and db reads
-// whatever is left.
+// whatever is left, and beside only one or two of them a share of the rest as well.
 void ReadInParallel(const QSqlDatabase &db, const QList<TReadStatement> &statements, int connections,
                     const std::function<void(int index, const TReadRows &rows)> &take);
 
 // The same, with each statement's rows going through the reader that `reader` makes for it; the readers are all
 // made on the calling thread before any statement runs, and what they read may only change through them. `take`
 // gets each reader, on the calling thread, in the order given, as soon as its statement is read; it is freed
-// after. While an extra connection is still reading, the calling thread only takes: the caller's share of the
-// work is then what it does with what is made.
+// after. While three or more extra connections are still reading, the calling thread only takes: the caller's share
+// of the work is then what it does with what is made. Beside one or two it reads a share of the statements too.
 void ReadInParallel(const QSqlDatabase &db, const QList<TReadStatement> &statements, int connections,
                     const std::function<std::unique_ptr<TRowReader>(int index)> &reader,
                     const std::function<void(int index, TRowReader &rows)> &take);

@@ -39,6 +39,7 @@
 #include "richtext/RichDocument.h"
 #include "shell/ScriptedDialogService.h"
 #include "tests/dbsupport/OwnServer.h"
+#include "util/DateTime.h"
 #include "util/Exceptions.h"
 
 #include <QAbstractButton>
@@ -551,6 +552,9 @@ static void QuietOffscreen(QtMsgType type, const QMessageLogContext &context, co
 int main(int argc, char **argv)
 {
     qInstallMessageHandler(QuietOffscreen);
+    // Each workstation starts as the program does. Without the zone named, every local date and time the lists
+    // make (two a question of the large bank) had the C library look at the zone's file again.
+    NameSystemTimeZone();
     // The print options and the preview are windows, so the program is a widget application.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -65,8 +65,14 @@ TEST_P(ParallelReads, EveryStatementComesBackInItsPlaceWithAllItsRows)
     EXPECT_EQ(order, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
 }
 
-// Rows are converted where they are read; the calling thread reads nothing while a worker can, and only takes.
-TEST_P(ParallelReads, ReadersConvertOnTheWorkersAndTheCallerOnlyTakes)
+// The threads that read twelve statements of sums on `connections` extra connections, each statement checked for
+// its rows and its sum as it is taken, and the order they were taken in.
+struct TSumsRead {
+    QList<int> Order;
+    std::set<std::thread::id> Threads;
+};
+
+TSumsRead ReadSums(const QSqlDatabase &db, int connections)
 {
     struct TSumReader : TRowReader {
         void Row(const TReadRow &row) override
@@ -83,22 +89,37 @@ TEST_P(ParallelReads, ReadersConvertOnTheWorkersAndTheCallerOnlyTakes)
         statements.append(
             {QStringLiteral("SELECT [n] FROM [dbo].[numbers] WHERE [n] % :k = 0"), {{QStringLiteral(":k"), k}}});
     const std::thread::id caller = std::this_thread::get_id();
-    QList<int> order;
-    std::set<std::thread::id> readers;
+    TSumsRead read;
     ReadInParallel(
-        Db(), statements, 3, [](int) { return std::make_unique<TSumReader>(); },
-        [&](int index, TRowReader &read) {
+        db, statements, connections, [](int) { return std::make_unique<TSumReader>(); },
+        [&](int index, TRowReader &rows) {
             EXPECT_EQ(std::this_thread::get_id(), caller);
-            order << index;
-            const auto &r = static_cast<const TSumReader &>(read);
+            read.Order << index;
+            const auto &r = static_cast<const TSumReader &>(rows);
             const int k = index + 1, count = 200 / k;
             EXPECT_EQ(r.Rows, count) << k;
             EXPECT_EQ(r.Sum, k * count * (count + 1) / 2) << k;
-            readers.insert(r.Threads.begin(), r.Threads.end());
+            read.Threads.insert(r.Threads.begin(), r.Threads.end());
         });
-    EXPECT_EQ(order, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
-    EXPECT_FALSE(readers.empty());
-    EXPECT_EQ(readers.count(caller), 0u);
+    return read;
+}
+
+// Rows are converted where they are read; the calling thread reads nothing while a worker can, and only takes.
+TEST_P(ParallelReads, ReadersConvertOnTheWorkersAndTheCallerOnlyTakes)
+{
+    const TSumsRead read = ReadSums(Db(), 3);
+    EXPECT_EQ(read.Order, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_FALSE(read.Threads.empty());
+    EXPECT_EQ(read.Threads.count(std::this_thread::get_id()), 0u);
+}
+
+// With a single reader (all a crowded server leaves room for) the caller's connection reads a share as well,
+// instead of waiting while the reader reads every statement in turn; each still comes back in its place.
+TEST_P(ParallelReads, WithOneReaderTheCallerReadsAShareToo)
+{
+    const TSumsRead read = ReadSums(Db(), 1);
+    EXPECT_EQ(read.Order, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(read.Threads.count(std::this_thread::get_id()), 1u);
 }
 
 TEST_P(ParallelReads, AFailingStatementRaisesAndLeavesTheConnectionFit)
