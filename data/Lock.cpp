@@ -271,6 +271,25 @@ struct TLockRows {
     static QHash<QString, TMetLock> Meet(const QSqlDatabase &db, const QString &type, const QStringList &objects)
     {
         QHash<QString, TMetLock> met;
+        if (TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::PostgreSQL) {
+            // The server takes the objects as one list value: one statement text for every count, kept prepared,
+            // where a name for each object had it prepare, plan and drop a statement of its own each time, three
+            // round trips and hundreds of values to bind.
+            QSqlQuery q = ExecKeptSql(
+                db,
+                Select(db) + QStringLiteral("WHERE l.[type] = :type AND l.[object] IN (SELECT CAST(w.value AS citext) "
+                                            "FROM json_array_elements_text(CAST(:objects AS json)) w)"),
+                {{QStringLiteral(":type"), type},
+                 {QStringLiteral(":objects"),
+                  QString::fromUtf8(
+                      QJsonDocument(QJsonArray::fromStringList(objects)).toJson(QJsonDocument::Compact))}});
+            while (q.next()) {
+                const TMetLock row = Read(q);
+                met.insert(ObjectKey(row.Object), row);
+            }
+            q.finish();
+            return met;
+        }
         constexpr qsizetype kPerStatement = 500;
         for (qsizetype from = 0; from < objects.size(); from += kPerStatement) {
             TSqlParams params{{QStringLiteral(":type"), type}};

@@ -315,6 +315,7 @@ void TRecordset::Close()
 {
     fState = dsInactive;
     fPending.clear();
+    fServerAppends.clear();
     fRows.clear();
     fBuffer.clear();
     fCurrent = -1;
@@ -590,10 +591,69 @@ void AppendJsonValue(QString &json, const QVariant &bound)
 
 } // namespace
 
+std::size_t TRecordset::RunEnd(const std::vector<TPendingRow> &pending, std::size_t at) const
+{
+    std::size_t end = at + 1;
+    while (end < pending.size() && pending[end].Modified == pending[at].Modified)
+        ++end;
+    return end;
+}
+
+TRecordset::TServerAppend TRecordset::ServerAppend(const std::vector<TPendingRow> &pending, std::size_t at,
+                                                   std::size_t end, const QVector<int> &columns) const
+{
+    const QString table = TSqlDialect::QuoteIdentifier(fWriteTable);
+    QStringList names;
+    // Each row names its columns: their escaped names are made once for the run, not once a row.
+    QStringList keys;
+    for (int i : columns) {
+        names << TSqlDialect::QuoteIdentifier(fFieldNames.at(i));
+        QString key;
+        AppendJsonValue(key, fFieldNames.at(i));
+        keys << key + QLatin1Char(':');
+    }
+    QString json = QStringLiteral("[");
+    for (std::size_t r = at; r < end; ++r) {
+        json += r == at ? QLatin1String("{") : QLatin1String(",{");
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            if (c > 0)
+                json += QLatin1Char(',');
+            json += keys.at(c);
+            AppendJsonValue(json, SqlBindValue(pending[r].Values[columns.at(c)]));
+        }
+        json += QLatin1Char('}');
+        // The first row's length tells how much the run will take, so the text grows once.
+        if (r == at)
+            json.reserve(json.size() * qsizetype(end - at + 1));
+    }
+    json += QLatin1Char(']');
+    const QString list = names.join(", ");
+    return {end,
+            "INSERT INTO " + table + " (" + list + ") SELECT " + list + " FROM json_populate_recordset(CAST(NULL AS " +
+                table + "), CAST(? AS json))",
+            json};
+}
+
+void TRecordset::PrepareServerAppends()
+{
+    fServerAppends.clear();
+    if (!fAppendsAsOneValue)
+        return;
+    for (std::size_t at = 0; at < fPending.size();) {
+        const std::size_t end = RunEnd(fPending, at);
+        const QVector<int> columns = InsertColumns(fPending[at].Modified);
+        if (!columns.isEmpty())
+            fServerAppends.emplace(at, ServerAppend(fPending, at, end, columns));
+        at = end;
+    }
+}
+
 void TRecordset::ApplyAppends()
 {
     std::vector<TPendingRow> pending;
     pending.swap(fPending);
+    std::map<std::size_t, TServerAppend> prepared;
+    prepared.swap(fServerAppends);
     if (pending.empty())
         return;
     QSqlDatabase db = Connection();
@@ -603,40 +663,15 @@ void TRecordset::ApplyAppends()
         const QVector<int> columns = InsertColumns(pending[at].Modified);
         // A run of rows that set the same columns goes in statements of 64, 32, ... rows, so that a few
         // statement texts serve every count and stay prepared.
-        std::size_t end = at + 1;
-        while (end < pending.size() && pending[end].Modified == pending[at].Modified)
-            ++end;
+        std::size_t end = RunEnd(pending, at);
         if (fAppendsAsOneValue && !columns.isEmpty() &&
             TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::PostgreSQL) {
-            QStringList names;
-            // Each row names its columns: their escaped names are made once for the run, not once a row.
-            QStringList keys;
-            for (int i : columns) {
-                names << TSqlDialect::QuoteIdentifier(fFieldNames.at(i));
-                QString key;
-                AppendJsonValue(key, fFieldNames.at(i));
-                keys << key + QLatin1Char(':');
-            }
-            QString json = QStringLiteral("[");
-            for (std::size_t r = at; r < end; ++r) {
-                json += r == at ? QLatin1String("{") : QLatin1String(",{");
-                for (qsizetype c = 0; c < columns.size(); ++c) {
-                    if (c > 0)
-                        json += QLatin1Char(',');
-                    json += keys.at(c);
-                    AppendJsonValue(json, SqlBindValue(pending[r].Values[columns.at(c)]));
-                }
-                json += QLatin1Char('}');
-                // The first row's length tells how much the run will take, so the text grows once.
-                if (r == at)
-                    json.reserve(json.size() * qsizetype(end - at + 1));
-            }
-            json += QLatin1Char(']');
-            const QString list = names.join(", ");
-            ExecKeptSqlValues(db,
-                              "INSERT INTO " + table + " (" + list + ") SELECT " + list +
-                                  " FROM json_populate_recordset(CAST(NULL AS " + table + "), CAST(? AS json))",
-                              {json});
+            // Made beforehand where no row was kept back since for the same run.
+            const auto made = prepared.find(at);
+            const TServerAppend append = made != prepared.end() && made->second.End == end
+                                             ? std::move(made->second)
+                                             : ServerAppend(pending, at, end, columns);
+            ExecKeptSqlValues(db, append.Sql, {append.Json});
             at = end;
             continue;
         }

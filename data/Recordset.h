@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -96,6 +97,10 @@ public:
     // Writes the rows kept back, in the order they were posted; raises EDatabaseError as Post does. They are let
     // go whether or not they could be written.
     void ApplyAppends();
+    // On the shared server: makes the statements of the rows kept back, as ApplyAppends sends them, without the
+    // connection, so that a caller may have them made on another thread while the connection runs other
+    // statements (nothing else of the recordset is used meanwhile). ApplyAppends then sends them as made.
+    void PrepareServerAppends();
 
     // A table with a change counter (data/RowVersion.h) has every update of a row bump it and name the user and
     // moment; when the counter was read with the row, the update writes only while the stored row still has the
@@ -188,4 +193,16 @@ private:
         QVector<QVariant> Values;
     };
     std::vector<TPendingRow> fPending;
+    // A run of kept-back rows as one statement of the shared server: its text and its one JSON value.
+    struct TServerAppend {
+        std::size_t End = 0;
+        QString Sql;
+        QString Json;
+    };
+    // The runs PrepareServerAppends made, by the place of their first row in fPending.
+    std::map<std::size_t, TServerAppend> fServerAppends;
+    // The run of the rows from at: its end (the first row that sets other columns) and its columns.
+    std::size_t RunEnd(const std::vector<TPendingRow> &pending, std::size_t at) const;
+    TServerAppend ServerAppend(const std::vector<TPendingRow> &pending, std::size_t at, std::size_t end,
+                               const QVector<int> &columns) const;
 };

@@ -31,6 +31,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <map>
 #include <memory>
 
 namespace
@@ -150,6 +151,8 @@ private:
     QString fPictureError; // the first picture of the QTI texts that could not be written
     QStringList fPictures; // written beside it, zipped with it
     std::vector<TMissing> fMissing;
+    // Each bank's row as the walk first came to the bank; none for one that could not be read.
+    std::map<QString, std::shared_ptr<TCustomBank>> fBankRows;
     int fPrevBankQnNo = -1;
     QString fPrevBank;
     int fWritten = 0;
@@ -272,11 +275,15 @@ void TExamVersionPrint::TWalk::Run(const TReportOptions &chosen)
     fOptions.QnSeparator = fExam.QnSeparator();
     fOptions.EMQnNumber = fExam.StartQn() - 1;
 
+    // The chosen items of the version's questions, read together.
+    const QHash<int, std::vector<int>> itemsOf =
+        TExamQn::ReadItemNumbers(rows->Connection(), fExam.ExamNo(), fRequest.Version);
     int number = TExamItem::StoredNumber(fRequest.Version, 1);
     while (qn.FindExamQn(fExam.ExamNo(), number, fRequest.Version)) {
         qn.ItemList().Clear();
         qn.StemTitles().clear();
-        qn.LoadFromFile(eqoSubtests | eqoItems);
+        qn.LoadFromFile(eqoSubtests);
+        qn.TakeItemNumbers(itemsOf);
         const int firstShown = fExam.GetExamQnNo(ExamKey::Position(number));
         const QString bank = qn.BankName();
         const int bankQnNo = qn.BankQnNo();
@@ -324,6 +331,22 @@ void TExamVersionPrint::TWalk::Run(const TReportOptions &chosen)
 
 bool TExamVersionPrint::TWalk::WriteRun(TExamQn &qn)
 {
+    // A bank's row is read once for the walk, however its questions take turns with other banks': the question's
+    // load, its report and its export take their default scores from it. One that cannot be read is left to the
+    // question's own load, which tells the question apart as missing.
+    const QString bankKey = qn.BankName().trimmed().toUpper();
+    auto row = fBankRows.find(bankKey);
+    if (row == fBankRows.end()) {
+        std::shared_ptr<TCustomBank> read;
+        try {
+            read = ReadSharedBankRow(qn.BankName());
+        } catch (const std::exception &) {
+        }
+        row = fBankRows.emplace(bankKey, std::move(read)).first;
+    }
+    // (The walk's rows are never the question's own to read into.)
+    qn.SetCurrentBank(row->second.get());
+    fOptions.BankRow = row->second;
     TQuestion question;
     if (!qn.GetFullQn(&question))
         return false;

@@ -13,6 +13,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <future>
+
 namespace
 {
 
@@ -295,6 +297,15 @@ void TStatsRowsBatch::WriteReplacedAndAppended(const QSqlDatabase &db)
     // The records go before the rows below them: the item rows of a use already deleted count in no sum the
     // triggers keep, so their deletion has nothing to make anew.
     const TSqlBackend backend = TSqlDialect::ForDatabase(db).Backend();
+    // The server's statements of the new rows are made on a thread of their own while the connection runs the
+    // deletes: the client's work of a sitting's thousand rows no longer waits for the server's, nor the other way
+    // round. The recordsets are not touched here until they are made.
+    std::future<void> made;
+    if (backend == TSqlBackend::PostgreSQL && !fReplaced.empty())
+        made = std::async(std::launch::async, [this] {
+            for (auto &entry : fRows)
+                entry.second->PrepareServerAppends();
+        });
     for (const QString &table : fReplacedOrder)
         for (auto &[shared, r] : fReplaced[table]) {
             // The numbers go as one value: one statement for any count, a round trip to the server for each
@@ -312,6 +323,8 @@ void TStatsRowsBatch::WriteReplacedAndAppended(const QSqlDatabase &db)
         }
     fReplaced.clear();
     fReplacedOrder.clear();
+    if (made.valid())
+        made.get();
     for (auto &entry : fRows)
         entry.second->ApplyAppends();
 }

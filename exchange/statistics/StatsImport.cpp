@@ -532,20 +532,27 @@ bool TExamStatsImport::CheckQuestionsAgainstBanks()
 {
     // The look-ups read together: on the embedded database the file is locked and checked once for them all.
     TReadTransaction reads(MainConnection());
-    // One look-up per bank the file names, for all its questions.
-    std::map<QString, QList<int>> numbersOf;
-    for (const TQuestionMap &m : fImport)
-        if (m.fBankQnNo != 0 && !numbersOf[m.fBankName].contains(m.fBankQnNo))
-            numbersOf[m.fBankName] << m.fBankQnNo;
-    std::map<QString, QSet<int>> found;
-    for (const auto &[bank, numbers] : numbersOf)
-        found[bank] = TSittingStats::CurrentNumbers(bank, numbers);
-    for (TQuestionMap &m : fImport)
-        m.fOnFile = m.fBankQnNo != 0 && found[m.fBankName].contains(m.fBankQnNo);
     fExam.clear();
     fBankQuestions.clear();
     for (int examNo : fTarget.ExamNos)
         BuildExamQuestionMaps(examNo);
+    // The file's questions are in their banks: those the examination's load read as they stand, the others by one
+    // look-up per bank the file names, for all of them.
+    std::map<QString, QList<int>> numbersOf;
+    std::map<QString, QSet<int>> found;
+    for (const TQuestionMap &m : fImport) {
+        if (m.fBankQnNo == 0 || found[m.fBankName].contains(m.fBankQnNo) ||
+            numbersOf[m.fBankName].contains(m.fBankQnNo))
+            continue;
+        if (fBankQuestions.count(Key(m.fBankName, m.fBankQnNo)))
+            found[m.fBankName].insert(m.fBankQnNo);
+        else
+            numbersOf[m.fBankName] << m.fBankQnNo;
+    }
+    for (const auto &[bank, numbers] : numbersOf)
+        found[bank].unite(TSittingStats::CurrentNumbers(bank, numbers));
+    for (TQuestionMap &m : fImport)
+        m.fOnFile = m.fBankQnNo != 0 && found[m.fBankName].contains(m.fBankQnNo);
     // Every examination map has its import maps and every import map its examination map. (A count of maps
     // on each side would refuse the statements of a true/false question delivered one by one.)
     bool agree = !fImport.empty() || fExam.empty();

@@ -258,6 +258,36 @@ bool TExamQn::LoadColumns(const TColumns &c, TExamQnOptions options)
     return true;
 }
 
+QHash<int, std::vector<int>> TExamQn::ReadItemNumbers(const QSqlDatabase &db, int examNo, int version)
+{
+    QHash<int, std::vector<int>> itemsOf;
+    // Read whole and finished, so the connection keeps the statement for the next version.
+    QSqlQuery q = ExecKeptSql(db,
+                              QStringLiteral("SELECT [examqnno], [itemno] FROM [dbo].[examitem] WHERE [examno] = :e "
+                                             "AND [version] = :v ORDER BY [examqnno], [itemno]"),
+                              {{QStringLiteral(":e"), examNo}, {QStringLiteral(":v"), version}});
+    while (q.next())
+        itemsOf[q.value(0).toInt()].push_back(q.value(1).toInt());
+    q.finish();
+    return itemsOf;
+}
+
+void TExamQn::TakeItemNumbers(const QHash<int, std::vector<int>> &itemsOf)
+{
+    fExamItems.clear();
+    const auto it = itemsOf.constFind(StoredNumber());
+    if (it == itemsOf.constEnd())
+        return;
+    for (const int itemNo : it.value()) {
+        auto item = std::make_unique<TExamItem>();
+        item->SetExamNo(fExamNo);
+        item->SetExamQnNo(fExamQnNo);
+        item->SetVersion(fVersion);
+        item->SetItemNo(itemNo);
+        fExamItems.push_back(std::move(item));
+    }
+}
+
 void TExamQn::WriteRow(int position, int bankItemNo, const QString &title)
 {
     TRecordset &t = *fTable;

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+class QSqlDatabase;
+
 class TCustomBank;
 class TField;
 class TExam;
@@ -51,6 +53,11 @@ public:
     // Reads the current row of the table; with eqoItems also the item rows of the row's own version. False
     // without a table, or for a row whose number lies outside its version's block.
     bool LoadFromFile(TExamQnOptions options = 0);
+    // The item numbers of every question of a version of the examination, by the stored number of the question's
+    // row, in one statement: what LoadFromFile with eqoItems reads of each.
+    static QHash<int, std::vector<int>> ReadItemNumbers(const QSqlDatabase &db, int examNo, int version);
+    // Makes the question's items those of its row among them (none when it has none).
+    void TakeItemNumbers(const QHash<int, std::vector<int>> &itemsOf);
     // Writes the question into the table (the caller has put it into append or edit state), with its item
     // rows, in one transaction; raises EExamError for a position outside 1 to 9999 before anything is written.
     void SaveToFile();

@@ -66,18 +66,7 @@ void TExamQnList::Fill(TRecordset *table, int examNo, const std::function<void(T
     if (!table)
         return;
     // The version's item rows by the number their question row carries.
-    QHash<int, std::vector<int>> itemsOf;
-    {
-        // Read whole and finished, so the connection keeps the statement for the next list.
-        QSqlQuery q =
-            ExecKeptSql(fConnection,
-                        QStringLiteral("SELECT [examqnno], [itemno] FROM [dbo].[examitem] WHERE [examno] = :e "
-                                       "AND [version] = :v ORDER BY [examqnno], [itemno]"),
-                        {{QStringLiteral(":e"), examNo}, {QStringLiteral(":v"), version}});
-        while (q.next())
-            itemsOf[q.value(0).toInt()].push_back(q.value(1).toInt());
-        q.finish();
-    }
+    const QHash<int, std::vector<int>> itemsOf = TExamQn::ReadItemNumbers(fConnection, examNo, version);
     if (!table->Active())
         table->Open();
     fItems.reserve(size_t(table->RecordCount()));
@@ -91,17 +80,7 @@ void TExamQnList::Fill(TRecordset *table, int examNo, const std::function<void(T
                                             "version.")
                                  .arg(table->FieldByName(QStringLiteral("examqnno"))->AsString())
                                  .arg(examNo));
-        const auto it = itemsOf.constFind(qn->StoredNumber());
-        if (it != itemsOf.constEnd()) {
-            for (const int itemNo : it.value()) {
-                auto item = std::make_unique<TExamItem>();
-                item->SetExamNo(examNo);
-                item->SetExamQnNo(qn->ExamQnNo());
-                item->SetVersion(qn->Version());
-                item->SetItemNo(itemNo);
-                qn->ExamItems().push_back(std::move(item));
-            }
-        }
+        qn->TakeItemNumbers(itemsOf);
         fItems.push_back(std::move(qn));
     }
 }

@@ -117,7 +117,8 @@ TEST_P(Dataset, RowsAppendedAsOneValueAreStoredAsRowsAppendedValueByValue)
     const QByteArray bytes("\x00\x01\xff\\x41\"", 6);
     const QString text = QStringLiteral("\"quoted\" back\\slash\n\ttab \x01 \u00fc \U0001D11E 'apostrophe'");
     const double doubles[] = {0.1, 1.0 / 3.0, 1e-300, -2.5e17, 1.7976931348623157e308, kNaN};
-    const auto write = [&](const QString &bank, bool asOneValue) {
+    // Made beforehand (as on another thread), the statements still take a row kept back after them.
+    const auto write = [&](const QString &bank, bool asOneValue, int madeBefore = -1) {
         TTransaction transaction(Db());
         TRecordset rs;
         rs.SetUpdateTable("item");
@@ -125,6 +126,8 @@ TEST_P(Dataset, RowsAppendedAsOneValueAreStoredAsRowsAppendedValueByValue)
         rs.SetDeferAppends(true);
         rs.SetAppendsAsOneValue(asOneValue);
         for (int n = 0; n < 70; ++n) {
+            if (n == madeBefore)
+                rs.PrepareServerAppends();
             rs.Append();
             rs.FieldByName("bank")->SetAsString(bank);
             rs.FieldByName("number")->SetAsInteger(n < 66 ? n - 3 : 1000 + n);
@@ -143,6 +146,7 @@ TEST_P(Dataset, RowsAppendedAsOneValueAreStoredAsRowsAppendedValueByValue)
     };
     write("P", false);
     write("J", true);
+    write("M", true, 69);
     const auto rows = [this](const QString &bank) {
         QSqlQuery q = ExecSql(Db(),
                               "SELECT [number], [title], [score], [active], [flag], [changed], [body], [status] FROM "
@@ -157,12 +161,15 @@ TEST_P(Dataset, RowsAppendedAsOneValueAreStoredAsRowsAppendedValueByValue)
         }
         return all;
     };
-    const QList<QVariantList> valueByValue = rows("P"), oneValue = rows("J");
+    const QList<QVariantList> valueByValue = rows("P"), oneValue = rows("J"), madeBefore = rows("M");
     ASSERT_EQ(valueByValue.size(), 70);
     ASSERT_EQ(oneValue.size(), 70);
+    ASSERT_EQ(madeBefore.size(), 70);
     for (qsizetype r = 0; r < 70; ++r)
-        for (int c = 0; c < 8; ++c)
+        for (int c = 0; c < 8; ++c) {
             EXPECT_EQ(oneValue[r][c], valueByValue[r][c]) << "row " << r << " column " << c;
+            EXPECT_EQ(madeBefore[r][c], valueByValue[r][c]) << "row " << r << " column " << c;
+        }
     EXPECT_EQ(valueByValue[1][1].toString(), text + "1");
     EXPECT_EQ(valueByValue[1][6].toByteArray(), bytes + char(1));
     EXPECT_EQ(valueByValue[4][2].toDouble(), 1.7976931348623157e308);

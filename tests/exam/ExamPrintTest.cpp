@@ -1,6 +1,7 @@
 // Printing and exporting a version of an examination, on both databases, read back from outside: the preview's
 // PDF through pdftotext, the rich-text file by its page breaks, the CSV files by name, the QTI zip through unzip
 // and xmllint; and the version report's pages.
+#include "data/SqlDialect.h"
 #include "document/OvRichEdit.h"
 #include "document/PrintOptions.h"
 #include "document/QuestionExport.h"
@@ -32,6 +33,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <map>
 
 #include <cerrno>
 #include <cstring>
@@ -86,9 +88,10 @@ protected:
     // A bank question whose texts name it, so that the output shows which question stands where; with a
     // picture in its text when asked.
     std::unique_ptr<TQuestion> Question(TQuestionStyle style, int number, int items, bool picture = false,
-                                        const std::function<void(TQuestion &)> &adjust = {})
+                                        const std::function<void(TQuestion &)> &adjust = {},
+                                        const QString &bank = QStringLiteral("BANKA"))
     {
-        auto q = NewStyleQuestion(style, 1, items, number, QStringLiteral("BANKA"));
+        auto q = NewStyleQuestion(style, 1, items, number, bank);
         q->SetTitle(QStringLiteral("Title %1").arg(number));
         q->SetSkill(QStringLiteral("Skill %1").arg(number % 2));
         q->SetStatus(qstActive);
@@ -843,6 +846,59 @@ TEST_P(ExamPrint, TheWalkOpensNoWindowAndReturnsWhatItWroteAndWhatItLeftOut)
     }
     EXPECT_TRUE(noDialogs.Requests().empty()) << "the walk opens no window";
     EXPECT_TRUE(Entries(fDir.path()).isEmpty());
+}
+
+// A version's bank questions are read in sets and each bank's row once, whichever order the banks come in: a
+// version of twice the questions runs the same statements. Each question still shows its own bank's name and
+// the score its bank gives where the question leaves it unset.
+TEST_P(ExamPrint, APrintReadsItsBanksRowsOnceAndItsQuestionsInSets)
+{
+    Sql("UPDATE [dbo].[banks] SET [correct] = 7 WHERE [filename] = 'BANKB'");
+    long long statements[2] = {0, 0};
+    for (int size = 1; size <= 2; ++size) {
+        SCOPED_TRACE(size);
+        fExam = StoreExam(size);
+        for (int k = 0; k < 6 * size; ++k) {
+            auto q = Question(
+                qsSingleCA, 100 * size + k, 4, false,
+                [](TQuestion &question) { TextOf<TSCAQuestion>(question)->SetCorrect(NAN); },
+                k % 2 ? QStringLiteral("BANKB") : QStringLiteral("BANKA"));
+            Place(*fExam, *q, k + 1);
+        }
+        TExamPrintRequest request;
+        request.ExamNo = size;
+        TExamVersionPrint print(request);
+        ASSERT_TRUE(print.Open());
+        TReportOptions options;
+        options.OutputDevice = sodPreview;
+        options.BankQnNo = true;
+        options.ShowScores = true;
+        std::map<QString, long long> profile;
+        SetStatementProfile(&profile);
+        const long long before = ExecutedStatementCount();
+        const bool printed = print.Run(options);
+        statements[size - 1] = ExecutedStatementCount() - before;
+        SetStatementProfile(nullptr);
+        ASSERT_TRUE(printed);
+        ASSERT_NE(print.Outcome().Report, nullptr);
+        const QString text = print.Outcome().Report->toPlainText();
+        for (int k = 0; k < 6 * size; ++k) {
+            const bool b = k % 2;
+            const QString shown =
+                QStringLiteral("Bank %1 - Question %2").arg(b ? "BANKB" : "BANKA").arg(100 * size + k);
+            const qsizetype at = text.indexOf(shown);
+            ASSERT_GE(at, 0) << shown.toStdString() << "\n" << text.toStdString();
+            const qsizetype score = text.indexOf(QStringLiteral("Correct Score:"), at);
+            ASSERT_GE(score, 0) << shown.toStdString();
+            EXPECT_EQ(text.mid(score, 20).section(QLatin1Char('\t'), 1, 1).left(4), b ? "7.00" : "2.00")
+                << shown.toStdString();
+        }
+        // No statement runs once a question.
+        for (const auto &[sql, runs] : profile)
+            if (runs >= 6 * size)
+                ADD_FAILURE() << runs << " x " << sql.toStdString();
+    }
+    EXPECT_EQ(statements[0], statements[1]);
 }
 
 TEST_P(ExamPrint, BadTargetsAndAnEmptyVersionWriteNothing)
