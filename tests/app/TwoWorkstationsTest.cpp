@@ -26,6 +26,7 @@
 #include "tests/dbsupport/DbTestEnv.h"
 #include "tests/dbsupport/LockSessions.h"
 #include "tests/dbsupport/OwnServer.h"
+#include "tests/dbsupport/ServerProxy.h"
 #include "tests/model/StyleTestSupport.h"
 
 #include <QAction>
@@ -388,11 +389,12 @@ protected:
 
     // A workstation of the user, logged on and in the bank, or none.
     TWorkstation *LogOn(const QString &user, int leaseSeconds, const QDeadlineTimer &deadline,
-                        const QStringList &wrapper = {})
+                        const QStringList &wrapper = {}, const QString &settings = {})
     {
         QStringList arguments;
         if (fServer)
-            arguments << QStringLiteral("PostgreSQL") << fServer->Settings(user) << DatabaseLocation();
+            arguments << QStringLiteral("PostgreSQL") << (settings.isEmpty() ? fServer->Settings(user) : settings)
+                      << DatabaseLocation();
         else
             arguments << QStringLiteral("SQLite") << DatabaseLocation();
         arguments << user << QString::number(leaseSeconds);
@@ -414,6 +416,18 @@ protected:
         if (!TQuestionStore::Load(stored, kBank, number, llAll) || stored.Texts().empty())
             return QStringLiteral("<not stored>");
         return PlainText(stored.Text(0)->Text()).simplified();
+    }
+
+    // How many lines of the question's change history hold the text.
+    int HistoryLines(int number, const QString &text)
+    {
+        TQuestion stored;
+        if (!TQuestionStore::Load(stored, kBank, number, llAll))
+            return -1;
+        int lines = 0;
+        for (int i = 0; i < stored.GetChanges().Count(); ++i)
+            lines += stored.GetChanges()[i].contains(text) ? 1 : 0;
+        return lines;
     }
 
     std::unique_ptr<TOwnPgServer> fServer;
@@ -599,6 +613,41 @@ TEST_P(TwoWorkstations, AnEditorStoppedPastItsLeaseNeverSavesOverTheUserWhoTookI
         }
         EXPECT_EQ(StoredStem(c.Question), "Stem " + n + ". anna's words");
     }
+}
+
+// Ben's save reaches the server, which commits it, but the answer is lost on the way back (a network that drops
+// the flow just then). His program learns from the server that the save went in and says nothing more than a
+// save says; the question and its history line are stored once, and his next save goes in over it.
+TEST_P(TwoWorkstations, ASaveWhoseCommitAnswerIsLostIsSaidAsTheServerKeptItAndStoredOnce)
+{
+    if (!fServer)
+        GTEST_SKIP() << "only a server's answer can be lost on the way";
+    const QDeadlineTimer deadline(55000);
+    const QString settings = fServer->Settings(QStringLiteral("ben"));
+    TServerProxy proxy(testsupport::ConnectionSetting(settings, "host"),
+                       testsupport::ConnectionSetting(settings, "port").toInt());
+    ASSERT_GT(proxy.Port(), 0);
+    TWorkstation *ben = LogOn(QStringLiteral("ben"), 300, deadline, {},
+                              QStringLiteral("host=127.0.0.1 port=%1 user=ben").arg(proxy.Port()));
+    ASSERT_TRUE(ben);
+    const QStringList savedOrBack = {QStringLiteral("edit ended"), QStringLiteral("editor\t")};
+    for (const char *words : {" ben's words", " again"}) {
+        SCOPED_TRACE(words);
+        ben->Send("edit 1");
+        EXPECT_EQ(EditorShown(ben->Until({"editor\t"}, deadline)).first, "editable");
+        ben->Send(QStringLiteral("type ") + words);
+        ben->Until({"typed"}, deadline);
+        if (QLatin1String(words) == QLatin1String(" ben's words"))
+            proxy.LoseAnswersAfter("COMMIT");
+        ben->Send("ok");
+        const QStringList said = ben->Until(savedOrBack, deadline);
+        std::printf("%s: ben was told \"%s\"\n", words, qPrintable(Messages(said).join("\" and \"")));
+        EXPECT_EQ(said.last(), "edit ended") << said.join(" | ").toStdString();
+        EXPECT_TRUE(Messages(said).isEmpty()) << said.join(" | ").toStdString();
+    }
+    EXPECT_TRUE(proxy.AnswersLost());
+    EXPECT_EQ(StoredStem(1), "Stem 1. ben's words again");
+    EXPECT_EQ(HistoryLines(1, QStringLiteral("ben's change")), 2) << "each save's history line once";
 }
 
 TH_INSTANTIATE_DB_TEST(TwoWorkstations);
