@@ -411,9 +411,16 @@ void TQuestionCommands::EditQuestion()
     // question is read, so that what is shown is what the holder saved last.
     TQuestion question;
     auto lock = NewLock(bank, number);
-    TLockGuard guard{lock.get(), lock->Obtain()};
-    if (!TQuestionStore::Load(question, bank, number, llAll))
-        return; // the "Opening" text stays until the next refresh replaces it
+    TLockGuard guard{lock.get(), false};
+    try {
+        guard.Held = lock->Obtain();
+        if (!TQuestionStore::Load(question, bank, number, llAll))
+            return; // the "Opening" text stays until the next refresh replaces it
+    } catch (...) {
+        // A failed read is told with the bar no longer asking the user to wait.
+        SetStatus(QString());
+        throw;
+    }
     TQuestion copy;
     copy.Assign(&question);
     SetStatus(QString());

@@ -12,6 +12,7 @@
 #include "model/Question.h"
 #include "model/QuestionStore.h"
 #include "shell/ViewFile.h"
+#include "tests/bankui/BankUiTestSupport.h"
 #include "tests/bankui/EditorTestSupport.h"
 #include "tests/bankui/QuestionPrintTestSupport.h"
 #include "tests/dbsupport/LockSessions.h"
@@ -660,6 +661,33 @@ TEST_P(QuestionCommands, ALockLostWhileTheEditorIsOpenIsToldAtOnceAndRefusesTheS
     QSqlQuery q = Sql("SELECT [lockedby] FROM [dbo].[locks]");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), "bob");
+}
+
+// A question that cannot be read (its connection is gone) is not left "opening": the status bar no longer asks
+// the user to wait while the failure is told, nor after, and the message gives the reason.
+TEST_P(QuestionCommands, AQuestionThatCannotBeReadIsNotLeftOpening)
+{
+    Open();
+    ListBankAndSelect({4});
+    TTestMainForm main;
+    struct TStatusAtMessage : TScriptedDialogService {
+        explicit TStatusAtMessage(const TTestMainForm &form) : Form(form) {}
+        int MessageDlg(const TMessageRequest &request) override
+        {
+            Seen << Form.Status;
+            return TScriptedDialogService::MessageDlg(request);
+        }
+        const TTestMainForm &Form;
+        QStringList Seen;
+    } dialogs(main);
+    dialogs.AnswerMessage(mrOK);
+    Db().close();
+    Trigger("actEditQuestion");
+    const auto messages = dialogs.RequestsOf(TKind::Message);
+    ASSERT_EQ(messages.size(), 1u) << dialogs.Problems().join("; ").toStdString();
+    EXPECT_FALSE(messages[0].Text.trimmed().isEmpty());
+    EXPECT_FALSE(dialogs.Seen[0].contains("Wait")) << dialogs.Seen[0].toStdString();
+    EXPECT_FALSE(main.Status.contains("Wait")) << main.Status.toStdString();
 }
 
 // Another user deletes the bank while this one has it open: neither an edit nor a new question is stored under

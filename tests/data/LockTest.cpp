@@ -444,9 +444,7 @@ class TLockHolder
 public:
     TLockHolder(QStringList database, const QString &object, int leaseSeconds, bool ownNamespace)
     {
-        const QStringList wrapper =
-            ownNamespace ? QStringList{"unshare", "--pid", "--fork", "--mount-proc", "--kill-child=SIGKILL"}
-                         : QStringList{};
+        const QStringList wrapper = ownNamespace ? OwnPidNamespace() : QStringList{};
         fProcess = testsupport::StartTestChild("HoldLock",
                                                database << object << "alice" << QString::number(leaseSeconds), wrapper);
         QElapsedTimer waited;
@@ -476,17 +474,6 @@ private:
     std::unique_ptr<QProcess> fProcess;
     QString fLine;
 };
-
-bool PidNamespacesRefused(QString *why)
-{
-    QProcess probe;
-    probe.setProcessChannelMode(QProcess::MergedChannels);
-    probe.start("unshare", {"--pid", "--fork", "--mount-proc", "--kill-child=SIGKILL", "true"});
-    if (probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
-        return false;
-    *why = QString::fromLocal8Bit(probe.readAll()).trimmed();
-    return true;
-}
 
 // A program in a process-number namespace of its own holds a lock: its process cannot be seen from here, so its
 // lock holds as long as it renews its lease, long past the lease's length; once it is killed the lock still holds

@@ -59,3 +59,21 @@ void LeaveLock(const QSqlDatabase &db, const QString &user, const QString &objec
             "VALUES ('qn', :object, :user, :on, :session)",
             {{":object", object}, {":user", user}, {":on", QDateTime::currentDateTime()}, {":session", session}});
 }
+
+QStringList OwnPidNamespace()
+{
+    return {QStringLiteral("unshare"), QStringLiteral("--pid"), QStringLiteral("--fork"),
+            QStringLiteral("--mount-proc"), QStringLiteral("--kill-child=SIGKILL")};
+}
+
+bool PidNamespacesRefused(QString *why)
+{
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    const QStringList wrapper = OwnPidNamespace();
+    probe.start(wrapper.first(), wrapper.mid(1) << QStringLiteral("true"));
+    if (probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+        return false;
+    *why = QString::fromLocal8Bit(probe.readAll()).trimmed();
+    return true;
+}

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 class TLockSessions
 {
@@ -30,3 +31,8 @@ private:
 void RecordLockSession(const QSqlDatabase &db, const TLock::TSession &session, int leaseSeconds, int renewedAgo = 0);
 // A lock row of a session, as its program writes it.
 void LeaveLock(const QSqlDatabase &db, const QString &user, const QString &object, const QString &session);
+
+// What starts a program in a process-number namespace of its own, so that this machine cannot see its process.
+QStringList OwnPidNamespace();
+// Whether this machine refuses such a namespace (a container without the right), and why.
+bool PidNamespacesRefused(QString *why);
