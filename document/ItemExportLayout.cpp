@@ -105,7 +105,8 @@ void BuildItemExportLayout(TQuestionExport &e)
         return;
     const QString stem = q.BankName() + QString::number(q.Number());
     // A question's texts are always of its style's class (a new style drops them), so the text decides.
-    VisitSomeStyles(
+    VisitEveryStyle(
         *text, [&](const TSCAQuestion &sca) { AddSingleAnswerRow(e, sca, stem); },
-        [&](const TEMQuestion &em) { AddExtendedRows(e, em, stem); });
+        [&](const TEMQuestion &em) { AddExtendedRows(e, em, stem); },
+        TNothingFor<TMTFQuestion, TSTFQuestion, TEssayQuestion, TSWAQuestion, TOSCEStation>{});
 }

@@ -775,12 +775,13 @@ void TQuestionReport::PrintItem(TBaseQuestion &text, int i)
                 prefix = text.GetFullItemString(fCounter) + QStringLiteral("\t");
             if (fOptions.ShowCorrectStar) {
                 bool correct = false;
-                VisitSomeStyles(
+                VisitEveryStyle(
                     text, [&](const TSCAQuestion &sca) { correct = n == sca.Answer(); },
                     [&](const TMTFQuestion &mtf) {
                         const TMTFItem *tf = mtf.MTFItem(i);
                         correct = tf && tf->Answer() == 1;
-                    });
+                    },
+                    TNothingFor<TSTFQuestion, TEMQuestion, TEssayQuestion, TSWAQuestion, TOSCEStation>{});
                 if (correct)
                     prefix += QStringLiteral("* ");
             }

@@ -270,18 +270,20 @@ void TVarelPreview::AnswerArea()
     int columns = 0;
     const TSTFQuestion *trueFalse = nullptr;
     const TEMQuestion *extended = nullptr;
-    VisitStyle(*fText, TStyleCases{[&](const TSCAQuestion &sca) {
-                                       itemChoices = true;
-                                       kind = QStringLiteral("radio");
-                                       columns = sca.Columns();
-                                   },
-                                   [&](const TMTFQuestion &mtf) {
-                                       itemChoices = true;
-                                       kind = QStringLiteral("checkbox");
-                                       columns = mtf.Columns();
-                                   },
-                                   [&](const TSTFQuestion &stf) { trueFalse = &stf; },
-                                   [&](const TEMQuestion &em) { extended = &em; }, [](const auto &) {}});
+    VisitEveryStyle(
+        *fText,
+        [&](const TSCAQuestion &sca) {
+            itemChoices = true;
+            kind = QStringLiteral("radio");
+            columns = sca.Columns();
+        },
+        [&](const TMTFQuestion &mtf) {
+            itemChoices = true;
+            kind = QStringLiteral("checkbox");
+            columns = mtf.Columns();
+        },
+        [&](const TSTFQuestion &stf) { trueFalse = &stf; }, [&](const TEMQuestion &em) { extended = &em; },
+        TNothingFor<TEssayQuestion, TSWAQuestion, TOSCEStation>{});
     if (itemChoices) {
         const int count = int(fText->Items().size());
         if (count == 0)

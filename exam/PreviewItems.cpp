@@ -67,8 +67,9 @@ bool ReadUseItem(const TItemStats *stats, TUseItem &out)
         out.Discrimination = record.ItemDisc();
         read = true;
     };
-    VisitSomeStyles(
-        *stats, [&](const TMTFItemStats &mtf) { take(mtf); }, [&](const TEMItemStats &em) { take(em); });
+    VisitEveryStyle(
+        *stats, [&](const TMTFItemStats &mtf) { take(mtf); }, [&](const TEMItemStats &em) { take(em); },
+        TNothingFor<TSCAItemStats, TEssayItemStats, TOSCEItemStats>{});
     return read;
 }
 
@@ -284,7 +285,7 @@ void TfrmPreviewItems::Build()
         TRichDocument doc;
         doc.LoadFromStream(item->Text());
         row->setText(colTitle, GetRichEditSummary(doc, 97, QStringLiteral("...")));
-        VisitSomeStyles(
+        VisitEveryStyle(
             *text,
             [&](const TEMQuestion &stems) {
                 row->setText(colAnswer, OptionText(stems, stems.Stem(i) ? stems.Stem(i)->Answer() : 0));
@@ -292,7 +293,8 @@ void TfrmPreviewItems::Build()
             [&](const TMTFQuestion &mtf) {
                 if (const TMTFItem *statement = mtf.MTFItem(i))
                     row->setText(colAnswer, TrueFalseAnswerString(statement->Answer()));
-            });
+            },
+            TNothingFor<TSCAQuestion, TSTFQuestion, TEssayQuestion, TSWAQuestion, TOSCEStation>{});
         if (stats && display)
             if (const TDisplayStatsItem *s = display->DisplayStats().Find(item->ItemNo())) {
                 row->setText(colFacility, Mean(s->Facility()));

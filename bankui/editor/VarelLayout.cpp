@@ -32,9 +32,10 @@ int ColumnLimit(const TBaseQuestion *text)
     if (!text)
         return 1;
     int limit = int(text->Items().size());
-    VisitStyle(*text,
-               TStyleCases{[&](const TSTFQuestion &) { limit = 2; },
-                           [&](const TEMQuestion &em) { limit = int(em.Options().size()); }, [](const auto &) {}});
+    VisitEveryStyle(
+        *text, [&](const TSTFQuestion &) { limit = 2; },
+        [&](const TEMQuestion &em) { limit = int(em.Options().size()); },
+        TNothingFor<TSCAQuestion, TMTFQuestion, TEssayQuestion, TSWAQuestion, TOSCEStation>{});
     return limit;
 }
 
@@ -175,17 +176,18 @@ void TfrmVarelLayout::LoadFromQuestion(bool scaHotspots)
         layout = t.Layout();
     };
     if (text)
-        VisitStyle(*text, TStyleCases{[&](const TSCAQuestion &sca) {
-                                          choices(sca);
-                                          fShowHotspots = true;
-                                          fItemHotspots = scaHotspots;
-                                          for (int i = 0; i < int(sca.Items().size()); ++i)
-                                              if (const TSCAItem *item = sca.SCAItem(i); item && item->HasHotspot())
-                                                  fItemHotspots = true;
-                                      },
-                                      [&](const TMTFQuestion &mtf) { choices(mtf); },
-                                      [&](const TSTFQuestion &stf) { choices(stf); },
-                                      [&](const TEMQuestion &em) { choices(em); }, [](const auto &) {}});
+        VisitEveryStyle(
+            *text,
+            [&](const TSCAQuestion &sca) {
+                choices(sca);
+                fShowHotspots = true;
+                fItemHotspots = scaHotspots;
+                for (int i = 0; i < int(sca.Items().size()); ++i)
+                    if (const TSCAItem *item = sca.SCAItem(i); item && item->HasHotspot())
+                        fItemHotspots = true;
+            },
+            [&](const TMTFQuestion &mtf) { choices(mtf); }, [&](const TSTFQuestion &stf) { choices(stf); },
+            [&](const TEMQuestion &em) { choices(em); }, TNothingFor<TEssayQuestion, TSWAQuestion, TOSCEStation>{});
     fItemColumns = columns >= 1 && columns <= ColumnLimit(text) ? columns : 1;
     fItemLayout = layout % 2 == 1 ? ilRight : ilBelow;
 }
@@ -200,21 +202,22 @@ bool TfrmVarelLayout::StoreToQuestion()
         t.SetLayout(right ? 1 : 0);
     };
     if (text)
-        VisitStyle(*text,
-                   TStyleCases{[&](TSCAQuestion &sca) {
-                                   choices(sca);
-                                   sca.SetHotspots(fItemHotspots);
-                                   if (!fItemHotspots)
-                                       for (int i = 0; i < int(sca.Items().size()); ++i)
-                                           if (TSCAItem *item = sca.SCAItem(i))
-                                               item->SetHotspot(QRect(QPoint(0, 0), QPoint(0, 0)));
-                                   hotspots = fItemHotspots;
-                               },
-                               [&](TMTFQuestion &mtf) { choices(mtf); }, [&](TSTFQuestion &stf) { choices(stf); },
-                               [&](TEMQuestion &em) {
-                                   em.SetColumns(fItemColumns);
-                                   em.SetLayout(right ? em.Layout() | 1 : em.Layout() & 0xFE);
-                               },
-                               [](auto &) {}});
+        VisitEveryStyle(
+            *text,
+            [&](TSCAQuestion &sca) {
+                choices(sca);
+                sca.SetHotspots(fItemHotspots);
+                if (!fItemHotspots)
+                    for (int i = 0; i < int(sca.Items().size()); ++i)
+                        if (TSCAItem *item = sca.SCAItem(i))
+                            item->SetHotspot(QRect(QPoint(0, 0), QPoint(0, 0)));
+                hotspots = fItemHotspots;
+            },
+            [&](TMTFQuestion &mtf) { choices(mtf); }, [&](TSTFQuestion &stf) { choices(stf); },
+            [&](TEMQuestion &em) {
+                em.SetColumns(fItemColumns);
+                em.SetLayout(right ? em.Layout() | 1 : em.Layout() & 0xFE);
+            },
+            TNothingFor<TEssayQuestion, TSWAQuestion, TOSCEStation>{});
     return hotspots;
 }

@@ -222,11 +222,12 @@ TStyleRecords WriteEM(const TEMQuestion &text, const TContext &c, const TPlaced 
 TStyleRecords WriteStyle(const TContext &c, const TPlaced &p, int k, int number)
 {
     std::optional<TStyleRecords> out;
-    VisitStyle(std::as_const(*p.Text),
-               TStyleCases{[&](const TSCAQuestion &text) { out = WriteSCA(text, number); },
-                           [&](const TMTFQuestion &text) { out = WriteMTF(text, c, p, k, number); },
-                           [&](const TSTFQuestion &text) { out = WriteSTF(text, number); },
-                           [&](const TEMQuestion &text) { out = WriteEM(text, c, p, number); }, [](const auto &) {}});
+    VisitEveryStyle(
+        std::as_const(*p.Text), [&](const TSCAQuestion &text) { out = WriteSCA(text, number); },
+        [&](const TMTFQuestion &text) { out = WriteMTF(text, c, p, k, number); },
+        [&](const TSTFQuestion &text) { out = WriteSTF(text, number); },
+        [&](const TEMQuestion &text) { out = WriteEM(text, c, p, number); },
+        TNothingFor<TEssayQuestion, TSWAQuestion, TOSCEStation>{});
     if (!out)
         throw EExportStopped(
             QStringLiteral("%1 %2 has no exchange records.").arg(Defaults->QuestionLabel).arg(p.Qn->BankQnNo()));

@@ -194,9 +194,10 @@ bool TExcelImport::ReadRow(const TSheetCells &cells, int row, const TExcelMappin
             continue;
         }
         const float score = float(*value);
-        VisitSomeStyles(
+        VisitEveryStyle(
             *base, [&](TSCAQuestion &sca) { SetScore(sca, f, score); },
-            [&](TMTFQuestion &mtf) { SetScore(mtf, f, score); });
+            [&](TMTFQuestion &mtf) { SetScore(mtf, f, score); },
+            TNothingFor<TSTFQuestion, TEMQuestion, TEssayQuestion, TSWAQuestion, TOSCEStation>{});
     }
 
     for (size_t n = 0; n < m.Items.size(); ++n) {

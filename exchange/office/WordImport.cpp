@@ -508,7 +508,7 @@ void TWordImport::CommitHeader(TWordImportState &s, const QString &partName, con
             q.SetCreatedDate(DateOrToday(value, false));
         } else if (f == QLatin1String("Correct")) {
             if (text)
-                VisitSomeStyles(
+                VisitEveryStyle(
                     *text,
                     [&](TSCAQuestion &sca) {
                         sca.SetAnswer(LetterPosition(value));
@@ -523,7 +523,8 @@ void TWordImport::CommitHeader(TWordImportState &s, const QString &partName, con
                         s.BadAnswer = !answer;
                         s.AnswerGiven = true;
                         s.AnswerText = value.trimmed();
-                    });
+                    },
+                    TNothingFor<TMTFQuestion, TEMQuestion, TEssayQuestion, TSWAQuestion, TOSCEStation>{});
         } else if (f == QLatin1String("Comments")) {
             q.SetComments(q.Comments() + value + QStringLiteral("\r\n"));
         } else if (f == QLatin1String("Year")) {
@@ -574,7 +575,7 @@ void TWordImport::CommitHeader(TWordImportState &s, const QString &partName, con
     if (!text)
         return;
     if (f == QLatin1String("Correct")) {
-        VisitSomeStyles(
+        VisitEveryStyle(
             *text,
             [&](TMTFQuestion &mtf) {
                 EnsureItem(mtf, name.Index);
@@ -599,7 +600,8 @@ void TWordImport::CommitHeader(TWordImportState &s, const QString &partName, con
                     s.ItemsNamed.insert(name.Index);
                     s.ItemAnswersGiven.insert(name.Index);
                 }
-            });
+            },
+            TNothingFor<TSCAQuestion, TSTFQuestion, TEssayQuestion, TSWAQuestion, TOSCEStation>{});
         return;
     }
     // The other letter families name a stem.
@@ -638,14 +640,15 @@ bool TWordImport::Finish(TWordImportState &s)
     // An answer beyond the items, or a stem's beyond the options, keeps the question out.
     bool badAnswer = s.BadAnswer;
     if (text)
-        VisitSomeStyles(
+        VisitEveryStyle(
             *text, [&](TSCAQuestion &sca) { badAnswer = badAnswer || sca.Answer() > int(sca.Items().size()); },
             [&](TEMQuestion &em) {
                 if (s.OptionsSeen)
                     for (int i = 0; i < int(em.Items().size()); ++i)
                         if (em.Stem(i) && em.Stem(i)->Answer() > int(em.Options().size()))
                             badAnswer = true;
-            });
+            },
+            TNothingFor<TMTFQuestion, TSTFQuestion, TEssayQuestion, TSWAQuestion, TOSCEStation>{});
     if (Defaults->CopyFeedback && text && ItemStyle(q.Style()))
         CopyItemFeedback(*text);
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -291,6 +292,37 @@ QString WaitForLine(QProcess &process, const QStringList &wanted)
         process.waitForReadyRead(1000);
     }
     return {};
+}
+
+namespace
+{
+QString gXdgRoot;
+}
+
+void TXdgFolders::SetUp()
+{
+    // Neither in the temporary folder nor in the program's: both are tags that path encoding tries before the
+    // XDG folders (a temporary folder of one component, the usual /tmp, is never one, but TMPDIR=/var/tmp/x is),
+    // so paths in these folders would be encoded by them instead.
+    fRoot = std::make_unique<QTemporaryDir>(QCoreApplication::applicationDirPath() + "/../xdg-XXXXXX");
+    gXdgRoot = fRoot->path();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(gXdgRoot + "/data"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(gXdgRoot + "/config"));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(gXdgRoot + (fWritableShared ? "/shared" : "/missing-shared")));
+    QDir().mkpath(gXdgRoot + "/config");
+    if (fWritableShared)
+        QDir().mkpath(gXdgRoot + "/shared");
+}
+
+void TXdgFolders::TearDown()
+{
+    fRoot.reset();
+    gXdgRoot.clear();
+}
+
+QString TXdgFolders::Root()
+{
+    return gXdgRoot;
 }
 
 } // namespace testsupport

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
@@ -85,6 +86,25 @@ public:
 private:
     rlimit fPrevious{};
     bool fActive = false;
+};
+
+// The program reads the XDG folders once, when its tag table is first built, and keeps them for the whole
+// process. A binary whose tests look at those folders registers this as a global test environment: before any test
+// runs it points them into a folder of the run's own (data, config and, when asked, a writable shared folder
+// first in XDG_DATA_DIRS), so every test sees the same folders whichever of them ran first, and nothing is made in
+// the real home or shared folders.
+class TXdgFolders : public ::testing::Environment
+{
+public:
+    explicit TXdgFolders(bool writableShared) : fWritableShared(writableShared) {}
+    void SetUp() override;
+    void TearDown() override;
+    // The folder holding "data", "config" and "shared" (empty before SetUp).
+    static QString Root();
+
+private:
+    bool fWritableShared;
+    std::unique_ptr<QTemporaryDir> fRoot;
 };
 
 // One key's value in libpq's "key=value key=value" form (as TOLLHAVEN_TEST_PG holds it); empty when absent.

@@ -393,7 +393,6 @@ TEST(ConnectionPostgres, AFullServerIsWaitedForWhateverLanguageItWritesIn)
 TEST(ConnectionSqlite, DataSourceNamesTheFileAndDotTheDefaultOne)
 {
     QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", dir.filePath("share").toUtf8());
     QFile named(dir.filePath("named.db")); // a named file is used, never made
     ASSERT_TRUE(named.open(QIODevice::WriteOnly));
     named.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);

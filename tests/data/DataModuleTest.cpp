@@ -98,7 +98,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(fDir.isValid());
-        qputenv("XDG_DATA_HOME", fDir.filePath("data").toUtf8());
         fModule = std::make_unique<TdmTHADOData>();
         fUser = std::make_unique<TdmUser>();
         fObjective = std::make_unique<TdmObjective>();
@@ -140,7 +139,7 @@ TEST_F(DataModuleConnect, TheBlankFileOpensTheDefaultEmbeddedDatabase)
     EXPECT_TRUE(fModule->NewDatabase());
     EXPECT_EQ(fModule->DatabaseName(), "Exams");
     EXPECT_EQ(fModule->dbADOMain.databaseName(), DefaultSqliteFile("Exams"));
-    EXPECT_TRUE(fModule->dbADOMain.databaseName().startsWith(fDir.filePath("data") + "/"));
+    EXPECT_TRUE(fModule->dbADOMain.databaseName().startsWith(testsupport::TXdgFolders::Root() + "/data/"));
     EXPECT_TRUE(QFileInfo::exists(DefaultSqliteFile("Exams")));
     QSqlQuery q = ExecSql(MainConnection(), "PRAGMA foreign_keys");
     ASSERT_TRUE(q.next());
@@ -148,6 +147,7 @@ TEST_F(DataModuleConnect, TheBlankFileOpensTheDefaultEmbeddedDatabase)
     q.finish();
     fModule->CloseDatabase();
     EXPECT_FALSE(IsConnected(MainConnection()));
+    QFile::remove(DefaultSqliteFile("Exams"));
 }
 
 TEST_F(DataModuleConnect, ARefusedSchemaCheckIsAnError)

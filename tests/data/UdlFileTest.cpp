@@ -273,22 +273,19 @@ TEST_F(UdlLocate, TheDefaultPlaceWinsOverLaterCopies)
 
 TEST(UdlLocateFolders, FollowTheXdgFoldersInOrder)
 {
-    QTemporaryDir dir;
-    QDir().mkpath(dir.filePath("shared"));
-    qputenv("XDG_DATA_DIRS", (dir.filePath("shared") + ":/usr/share").toUtf8());
-    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
-    qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+    const QString root = testsupport::TXdgFolders::Root();
     const QStringList folders = UdlCandidateFolders("Tollhaven");
     ASSERT_EQ(folders.size(), 4);
     const QString tail = UdlCompanyName() + "/Tollhaven/All Versions/";
-    EXPECT_EQ(folders[0], dir.filePath("shared") + "/" + tail);
-    EXPECT_EQ(folders[1], dir.filePath("config") + "/" + tail);
-    EXPECT_EQ(folders[2], dir.filePath("data") + "/" + tail);
+    EXPECT_EQ(folders[0], root + "/shared/" + tail);
+    EXPECT_EQ(folders[1], root + "/config/" + tail);
+    EXPECT_EQ(folders[2], root + "/data/" + tail);
     EXPECT_TRUE(folders[3].endsWith('/'));
     // The program's own entry point creates the file in the first of them.
     const QString path = LocateUdlFile("Tollhaven", true);
     EXPECT_EQ(path, folders[0] + "Tollhaven.udl");
     EXPECT_TRUE(QFileInfo::exists(path));
+    QFile::remove(path);
 }
 
 } // namespace

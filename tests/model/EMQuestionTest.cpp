@@ -242,6 +242,37 @@ TEST_P(EMStorage, AnItemListLoadsTheListedStemsInItsOrderAndOnlyTheirPlainRecord
     EXPECT_EQ(RowCount("SELECT COUNT(*) FROM [dbo].[emit]"), 3);
 }
 
+// An option's row is found among a dataset's rows by question, version, language and option number (counted from
+// 0), the dataset left on it; another question's, language's or a number past the last is no row, nor is a
+// missing dataset.
+TEST_P(EMStorage, AnOptionsRowIsFoundByItsQuestionVersionLanguageAndNumber)
+{
+    InsertQuestion(*MakeEM(2, 0));
+    const QList<int> versions = IntColumn("SELECT DISTINCT [version] FROM [dbo].[emop]");
+    ASSERT_EQ(versions.size(), 1);
+    const int version = versions.first();
+    TRecordset rows;
+    rows.SetCommandType(cmdText);
+    rows.SetCommandText(QStringLiteral("SELECT * FROM [dbo].[emop] WHERE [bank] = 'BANKA'"));
+    rows.Open();
+    ASSERT_EQ(rows.RecordCount(), 10);
+    TEMOption option;
+    ASSERT_TRUE(option.FindOption(&rows, 5, version, 1, 3));
+    EXPECT_EQ(option.Table(), &rows);
+    EXPECT_EQ(rows.FieldByName("language")->AsInteger(), 1);
+    EXPECT_EQ(rows.FieldByName("optnumber")->AsInteger(), 3);
+    ASSERT_TRUE(option.LoadFromFile(&rows));
+    EXPECT_EQ(PlainText(option.Text()), QStringLiteral("Option 3/1"));
+    const struct {
+        int Number, Version, Language, Option;
+    } missing[] = {{6, version, 0, 0}, {5, version + 1, 0, 0}, {5, version, 2, 0}, {5, version, 0, 5}};
+    for (const auto &m : missing)
+        EXPECT_FALSE(option.FindOption(&rows, m.Number, m.Version, m.Language, m.Option))
+            << m.Number << " " << m.Version << " " << m.Language << " " << m.Option;
+    EXPECT_FALSE(option.FindOption(nullptr, 5, version, 0, 0));
+    EXPECT_EQ(option.Table(), nullptr);
+}
+
 TH_INSTANTIATE_DB_TEST(EMStorage);
 
 // --- in memory ---

@@ -1,7 +1,10 @@
 // The registry of selectable question fields, built from the settings, and the criterion that copies a field.
 #include "model/FieldSelection.h"
 #include "data/Defaults.h"
+#include "tests/common/TestSupport.h"
 #include "tests/dbsupport/DbTestEnv.h"
+#include <QProcess>
+#include <QTextStream>
 
 namespace
 {
@@ -181,14 +184,40 @@ TEST_F(FieldSelectionRegistry, ValuesOfADisplayQuestion)
     }
 }
 
-TEST_F(FieldSelectionRegistry, BuiltOnFirstUseFromTheProgramsSettings)
+} // namespace
+
+// The registry lives as long as the process, so its first use is seen only in a process of its own: this one
+// installs a settings object, reads the synopsis entry, renames the label, reads it again and rebuilds, saying
+// each caption read on a line of its own.
+TH_TEST_CHILD(FieldRegistryFirstUse)
 {
-    fSettings.SynopsisLabel = "Abstract";
-    EXPECT_EQ(FieldSelections()[3], "Abstract");
-    fSettings.SynopsisLabel = "Later";
-    EXPECT_EQ(FieldSelections()[3], "Abstract") << "an existing registry is not rebuilt on a read";
+    Q_UNUSED(arguments);
+    TDefaults settings;
+    Defaults.Replace(&settings);
+    settings.SynopsisLabel = "Abstract";
+    QTextStream out(stdout);
+    out << FieldSelections()[3] << '\n';
+    settings.SynopsisLabel = "Later";
+    out << FieldSelections()[3] << '\n';
     BuildFieldSelections();
-    EXPECT_EQ(FieldSelections()[3], "Later");
+    out << FieldSelections()[3] << '\n';
+    out.flush();
+    Defaults.Replace(nullptr);
+    return 0;
+}
+
+namespace
+{
+
+TEST(FieldSelectionRegistryFirstUse, BuiltOnFirstUseFromTheProgramsSettings)
+{
+    auto child = testsupport::StartTestChild("FieldRegistryFirstUse", {});
+    ASSERT_TRUE(child);
+    ASSERT_TRUE(child->waitForFinished(60000));
+    EXPECT_EQ(child->exitCode(), 0);
+    const QStringList read = QString::fromUtf8(child->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    // The second read comes after the label changed: an existing registry is not rebuilt on a read.
+    EXPECT_EQ(read, QStringList({"Abstract", "Abstract", "Later"}));
 }
 
 TEST(Selection, CopiesItsField)

@@ -18,29 +18,18 @@ using testsupport::WriteFileBytes;
 namespace
 {
 
-// The program's tag table is built once per process from the XDG folders; they point into a folder of this
-// process before any test runs, so nothing is made in the real home folder.
-class XdgFolders : public ::testing::Environment
+// The XDG folders point into a folder of this run before any test runs, with no writable shared folder; the
+// user's documents folder is named in the config folder's user-dirs file.
+class XdgFolders : public testsupport::TXdgFolders
 {
 public:
+    XdgFolders() : TXdgFolders(false) {}
     void SetUp() override
     {
-        // Neither in the temporary folder nor in the program's: both are tags that PathEncode tries before the
-        // XDG folders (a temporary folder of one component, the usual /tmp, is never one, but TMPDIR=/var/tmp/x
-        // is), so the paths below would be encoded by them instead.
-        fRoot = std::make_unique<QTemporaryDir>(QCoreApplication::applicationDirPath() + "/../xdg-XXXXXX");
-        const QString r = fRoot->path();
-        qputenv("XDG_DATA_HOME", QFile::encodeName(r + "/data"));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(r + "/config"));
-        qputenv("XDG_DATA_DIRS", QFile::encodeName(r + "/missing-shared"));
-        QDir().mkpath(r + "/config");
+        TXdgFolders::SetUp();
+        const QString r = Root();
         WriteFileBytes(r + "/config/user-dirs.dirs", ("XDG_DOCUMENTS_DIR=\"" + r + "/docs\"\n").toUtf8());
     }
-    void TearDown() override { fRoot.reset(); }
-    static QString Root() { return qEnvironmentVariable("XDG_DATA_HOME").chopped(5); }
-
-private:
-    std::unique_ptr<QTemporaryDir> fRoot;
 };
 [[maybe_unused]] const auto *const kXdg = ::testing::AddGlobalTestEnvironment(new XdgFolders);
 
