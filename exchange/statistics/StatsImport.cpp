@@ -88,49 +88,50 @@ bool FillMapFromQuestion(TQuestionMap &e, const TQuestion &question, const std::
         return !QuestionStyleTraits(question.Style()).Station;
     e.fNumberStyle = text->ItemNumbering();
     bool sat = true;
-    VisitStyle(*text, TStyleCases{
-                          [&e](const TSCAQuestion &sca) {
-                              if (sca.Answer() > 0)
-                                  e.fAnswer = QChar(char16_t(sca.Answer()));
-                              e.fSetItems = 1;
-                          },
-                          [&](const TMTFQuestion &mtf) {
-                              const int count = int(mtf.Items().size());
-                              std::vector<int> chosen = chosenItems;
-                              if (chosen.empty())
-                                  for (int i = 0; i < count; ++i)
-                                      chosen.push_back(i);
-                              for (int i : chosen)
-                                  if (const TMTFItem *item = mtf.MTFItem(i))
-                                      e.fAnswer += Letter(item->Answer());
-                              e.fSetItems = 1;
-                              // Set item by item, each item is a question of the examination with its own answer.
-                              if (ItemsCountAsQuestions(question.Style(), examStyle)) {
-                                  e.fSetItems = int(chosen.size());
-                                  e.fItems = count;
-                              }
-                          },
-                          [&e](const TSTFQuestion &stf) {
-                              e.fAnswer = Letter(stf.Answer());
-                              e.fSetItems = 1;
-                          },
-                          [&e](const TEMQuestion &em) {
-                              if (const TEMItem *stem = em.Stem(e.fBankItemNo - 1)) {
-                                  if (stem->Multiple()) {
-                                      for (size_t r = 0; r < stem->Responses().size(); ++r)
-                                          if (stem->Responses()[r]->Correct())
-                                              e.fAnswer += QChar(char16_t(r + 1));
-                                  } else if (stem->Answer() > 0)
-                                      e.fAnswer = QChar(char16_t(stem->Answer()));
-                              }
-                              e.fItems = int(em.Items().size());
-                              e.fSetItems = int(em.Options().size());
-                          },
-                          // Only stations that are sat give statistics: header, preparation and rest stations
-                          // are left out.
-                          [&sat](const TOSCEStation &station) { sat = StationIsSat(station.StnStyle()); },
-                          [](const auto &) {},
-                      });
+    VisitEveryStyle(
+        *text,
+        [&e](const TSCAQuestion &sca) {
+            if (sca.Answer() > 0)
+                e.fAnswer = QChar(char16_t(sca.Answer()));
+            e.fSetItems = 1;
+        },
+        [&](const TMTFQuestion &mtf) {
+            const int count = int(mtf.Items().size());
+            std::vector<int> chosen = chosenItems;
+            if (chosen.empty())
+                for (int i = 0; i < count; ++i)
+                    chosen.push_back(i);
+            for (int i : chosen)
+                if (const TMTFItem *item = mtf.MTFItem(i))
+                    e.fAnswer += Letter(item->Answer());
+            e.fSetItems = 1;
+            // Set item by item, each item is a question of the examination with its own answer.
+            if (ItemsCountAsQuestions(question.Style(), examStyle)) {
+                e.fSetItems = int(chosen.size());
+                e.fItems = count;
+            }
+        },
+        [&e](const TSTFQuestion &stf) {
+            e.fAnswer = Letter(stf.Answer());
+            e.fSetItems = 1;
+        },
+        [&e](const TEMQuestion &em) {
+            if (const TEMItem *stem = em.Stem(e.fBankItemNo - 1)) {
+                if (stem->Multiple()) {
+                    for (size_t r = 0; r < stem->Responses().size(); ++r)
+                        if (stem->Responses()[r]->Correct())
+                            e.fAnswer += QChar(char16_t(r + 1));
+                } else if (stem->Answer() > 0)
+                    e.fAnswer = QChar(char16_t(stem->Answer()));
+            }
+            e.fItems = int(em.Items().size());
+            e.fSetItems = int(em.Options().size());
+        },
+        // Only stations that are sat give statistics: header, preparation and rest stations
+        // are left out.
+        [&sat](const TOSCEStation &station) { sat = StationIsSat(station.StnStyle()); },
+        // Written answers have no answer key of their own to set.
+        TNothingFor<TSWAQuestion, TEssayQuestion>{});
     return sat;
 }
 
