@@ -91,7 +91,8 @@ TSqlParams AnchorParams(const QString &root, const QString &section, const QStri
         {QStringLiteral(":root"), root}, {QStringLiteral(":section"), section}, {QStringLiteral(":anchor"), anchorKey}};
 }
 
-// A version holds the anchor row's identity above its count, which the column keeps below 2^31.
+// A version holds the anchor row's identity above its count. Both are 32-bit columns on the server, and the count is
+// below 2^31 on either backend, so the two never run into each other.
 constexpr qint64 kCountsPerRow = qint64(1) << 31;
 
 qint64 SectionVersion(qint64 rowId, qint64 count)

@@ -212,6 +212,14 @@ TEST_P(OvertakenSaveKinds, APresetChangedSinceItWasReadIsNotDeleted)
     asAlice([](const TExamTemplateStore &theirs) { theirs.DeletePreset(QStringLiteral("Gamma")); });
     EXPECT_NO_THROW(store.DeletePreset(QStringLiteral("Gamma"), version));
     EXPECT_FALSE(store.PresetExists(QStringLiteral("Gamma")));
+
+    // Read while it was not there, it is someone else's when it is there now.
+    store.LoadSettings(QStringLiteral("Gamma"), &version);
+    ASSERT_EQ(version, -1);
+    asAlice(
+        [](const TExamTemplateStore &theirs) { theirs.SaveSettings(QStringLiteral("Gamma"), TTemplateSettings()); });
+    EXPECT_THROW(store.DeletePreset(QStringLiteral("Gamma"), version), EChangedByOther);
+    EXPECT_TRUE(store.PresetExists(QStringLiteral("Gamma")));
 }
 
 // A preset deleted and made again by another user starts its count again; once the counts line up, a window still
