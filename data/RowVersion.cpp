@@ -91,14 +91,37 @@ TSqlParams AnchorParams(const QString &root, const QString &section, const QStri
         {QStringLiteral(":root"), root}, {QStringLiteral(":section"), section}, {QStringLiteral(":anchor"), anchorKey}};
 }
 
+// A version holds the anchor row's identity above its count. Both are 32-bit columns on the server, and the count is
+// below 2^31 on either backend, so the two never run into each other.
+constexpr qint64 kCountsPerRow = qint64(1) << 31;
+
+qint64 SectionVersion(qint64 rowId, qint64 count)
+{
+    return rowId * kCountsPerRow + count;
+}
+
+// The condition and values that select the anchor row only while it is the version given.
+QString VersionCondition(qint64 version, TSqlParams &params)
+{
+    params << qMakePair(QStringLiteral(":loaded"), QVariant(version % kCountsPerRow))
+           << qMakePair(QStringLiteral(":rowid"), QVariant(version / kCountsPerRow));
+    return QStringLiteral(" AND [rowversion] = :loaded AND [rid] = :rowid");
+}
+
+EChangedByOther AnchorChangedByOther(const QSqlDatabase &db, const TSqlParams &anchor)
+{
+    return ChangedByOtherFor(db, QStringLiteral("userconfig"), kAnchorCondition, anchor);
+}
+
 } // namespace
 
 qint64 SettingsSectionVersion(const QSqlDatabase &db, const QString &root, const QString &section,
                               const QString &anchorKey)
 {
-    QSqlQuery q = ExecSql(db, QStringLiteral("SELECT [rowversion] FROM [dbo].[userconfig] WHERE ") + kAnchorCondition,
-                          AnchorParams(root, section, anchorKey));
-    return q.next() ? q.value(0).toLongLong() : -1;
+    QSqlQuery q =
+        ExecSql(db, QStringLiteral("SELECT [rid], [rowversion] FROM [dbo].[userconfig] WHERE ") + kAnchorCondition,
+                AnchorParams(root, section, anchorKey));
+    return q.next() ? SectionVersion(q.value(0).toLongLong(), q.value(1).toLongLong()) : -1;
 }
 
 qint64 SaveSettingsSection(const QSqlDatabase &db, const QString &root, const QString &section,
@@ -114,10 +137,12 @@ qint64 SaveSettingsSection(const QSqlDatabase &db, const QString &root, const QS
             .numRowsAffected();
     };
     if (loaded && *loaded >= 0) {
-        // The anchor moves on first, and only from the count loaded: a save that came between makes this one
-        // change nothing, on either backend, however the two meet.
-        if (bump(QStringLiteral(" AND [rowversion] = :loaded"), {{QStringLiteral(":loaded"), *loaded}}) == 0)
-            throw ChangedByOtherFor(db, QStringLiteral("userconfig"), kAnchorCondition, anchor);
+        // The anchor moves on first, and only from the version loaded: a save that came between makes this one
+        // change nothing, on either backend, however the two meet. An anchor deleted and made again is another row.
+        TSqlParams versionParams;
+        const QString version = VersionCondition(*loaded, versionParams);
+        if (bump(version, versionParams) == 0)
+            throw AnchorChangedByOther(db, anchor);
     } else if (loaded) {
         // Read while it was not there: the anchor is made now, and only where no one made it since. A save that
         // made it first, even one not yet committed, leaves this one nothing to make, on either backend.
@@ -128,11 +153,32 @@ qint64 SaveSettingsSection(const QSqlDatabase &db, const QString &root, const QS
                            "[configkey]) DO NOTHING"),
             anchor);
         if (claim.numRowsAffected() == 0)
-            throw ChangedByOtherFor(db, QStringLiteral("userconfig"), kAnchorCondition, anchor);
+            throw AnchorChangedByOther(db, anchor);
     }
     write();
     // A section written new, or over what was not checked, names its writer all the same.
     if (!loaded || *loaded < 0)
         bump(QString(), {});
     return SettingsSectionVersion(db, root, section, anchorKey);
+}
+
+void DeleteSettingsSection(const QSqlDatabase &db, const QString &root, const QString &section,
+                           const QString &anchorKey, std::optional<qint64> loaded, const std::function<void()> &erase)
+{
+    const TSqlParams anchor = AnchorParams(root, section, anchorKey);
+    if (loaded) {
+        // The anchor goes first and only as it was read, so a save that came between leaves the section whole; one
+        // that comes after finds it gone. A section read while it was not there was made since by someone else.
+        bool deleted = false;
+        if (*loaded >= 0) {
+            TSqlParams params = anchor;
+            const QString version = VersionCondition(*loaded, params);
+            deleted = ExecSql(db, QStringLiteral("DELETE FROM [dbo].[userconfig] WHERE ") + kAnchorCondition + version,
+                              params)
+                          .numRowsAffected() > 0;
+        }
+        if (!deleted && SettingsSectionVersion(db, root, section, anchorKey) >= 0)
+            throw AnchorChangedByOther(db, anchor);
+    }
+    erase();
 }

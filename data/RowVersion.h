@@ -67,13 +67,20 @@ EChangedByOther ChangedByOtherFor(const QSqlDatabase &db, const QString &table, 
 // A section of one root of the settings rows (userconfig) that the program edits as one object, such as an
 // examination template: the section's rows are versioned together through one of them, the anchor key that every
 // save of the section writes.
-// The anchor's change count; -1 when the section has no anchor row (never saved, or deleted).
+// The section's version: its anchor row's change count joined with the row's identity, so that a section deleted
+// and made again, whose count starts again, never gives a version it gave before; -1 when the section has no anchor
+// row (never saved, or deleted). Only the functions below read it.
 qint64 SettingsSectionVersion(const QSqlDatabase &db, const QString &root, const QString &section,
                               const QString &anchorKey);
-// Saves the section by running write inside the caller's transaction, over the count loaded (-1: it had no anchor
+// Saves the section by running write inside the caller's transaction, over the version loaded (-1: it had no anchor
 // then), or unchecked when none is given. When the section has moved on since, nothing is written and
 // EChangedByOther says who saved it and when. write must write the anchor key with a value: a section whose anchor
-// goes starts its count again, and a save loaded before would pass as the version it holds. Gives the section's
-// count after the save.
+// goes is a new section when it is made again. Gives the section's version after the save.
 qint64 SaveSettingsSection(const QSqlDatabase &db, const QString &root, const QString &section,
                            const QString &anchorKey, std::optional<qint64> loaded, const std::function<void()> &write);
+// Deletes the section by running erase inside the caller's transaction, after taking its anchor away while it is
+// still the version loaded (-1: it had no anchor then), or unchecked when none is given. When someone saved or made
+// the section since, nothing is deleted and EChangedByOther says who and when; one already deleted is gone as both
+// wanted.
+void DeleteSettingsSection(const QSqlDatabase &db, const QString &root, const QString &section,
+                           const QString &anchorKey, std::optional<qint64> loaded, const std::function<void()> &erase);

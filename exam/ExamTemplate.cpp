@@ -636,7 +636,11 @@ void TfrmExamTemplate::DeletePreset()
     if (MessageDlg(QStringLiteral("Are you sure you want to delete the selected preset?"), mtConfirmation, 0,
                    mbYes | mbNo) != mrYes)
         return;
-    Store().DeletePreset(text);
+    // As a save: only the preset as it was read here is deleted.
+    std::optional<qint64> loaded;
+    if (TExamTemplateStore::SettingsSection(text).compare(fLoadedSection, Qt::CaseInsensitive) == 0)
+        loaded = fLoadedVersion;
+    Store().DeletePreset(text, loaded);
     cbxPresets->setEditText(QString());
     cbxPresets->setCurrentIndex(0);
     LoadPresets();
@@ -739,7 +743,7 @@ bool TfrmExamTemplate::Run(const std::function<void()> &command)
         command();
     } catch (const EChangedByOther &conflict) {
         QApplication::restoreOverrideCursor();
-        // Only a save is refused so, and the page shown is the one whose save it was.
+        // Only a save or a preset's delete is refused so, and the page shown is the one whose save it was.
         const bool grid = pcTemplate->currentWidget() == tsTemplateGrid;
         const QString preset = cbxPresets->currentText();
         const QString what = grid               ? QStringLiteral("The template grid")

@@ -214,14 +214,19 @@ void TExamTemplateStore::WriteSettings(const QString &section, const TTemplateSe
     ini->UpdateFile();
 }
 
-void TExamTemplateStore::DeletePreset(const QString &preset) const
+void TExamTemplateStore::DeletePreset(const QString &preset, std::optional<qint64> loaded) const
 {
     if (!PresetExists(preset))
         return;
     const QString section = SettingsSection(preset);
-    auto ini = OpenSettings(fBank, TDatabaseIniFile::LikeLiteral(section));
-    ini->EraseSection(section);
-    ini->UpdateFile();
+    QSqlDatabase db = SettingsConnection();
+    TTransaction transaction(db);
+    DeleteSettingsSection(db, fBank, section, kVersionKey, loaded, [&] {
+        auto ini = OpenSettings(fBank, TDatabaseIniFile::LikeLiteral(section));
+        ini->EraseSection(section);
+        ini->UpdateFile();
+    });
+    transaction.Commit();
 }
 
 QString TExamTemplateStore::GridSection(bool objectives, bool percentage)

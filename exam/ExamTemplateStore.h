@@ -31,7 +31,10 @@ public:
     // Gives the template's count after the save.
     qint64 SaveSettings(const QString &preset, const TTemplateSettings &settings,
                         std::optional<qint64> loaded = std::nullopt) const;
-    void DeletePreset(const QString &preset) const;
+    // Deletes the preset in one transaction. Given the count it was loaded with, only while the stored preset still
+    // has it: a preset someone saved or made since is theirs until this user has seen it, and EChangedByOther says
+    // who and when.
+    void DeletePreset(const QString &preset, std::optional<qint64> loaded = std::nullopt) const;
 
     // A statistics bound as stored ("." always, "NAN" for none) and as read ("." or the locale's separator).
     static QString BoundText(float value);

@@ -175,6 +175,92 @@ TEST_P(OvertakenSaveKinds, ATemplateStoredMeanwhileIsNotReplacedByOneReadBeforeI
     EXPECT_EQ(store.LoadSettings(QStringLiteral("Beta")).Keyword, QStringLiteral("theirs"));
 }
 
+// A preset is deleted only as it was read: one another user saved since stays theirs, whole, and the refusal names
+// them; a preset they deleted already is gone as both wanted.
+TEST_P(OvertakenSaveKinds, APresetChangedSinceItWasReadIsNotDeleted)
+{
+    const TExamTemplateStore store(QStringLiteral("BANKA"), QStringLiteral("admin"));
+    store.SaveSettings(QStringLiteral("Gamma"), TTemplateSettings());
+    qint64 version = -1;
+    store.LoadSettings(QStringLiteral("Gamma"), &version);
+    const auto asAlice = [this](const std::function<void(const TExamTemplateStore &)> &act) {
+        TOtherSession alice(OpenSecondConnection(), QStringLiteral("alice"));
+        act(TExamTemplateStore(QStringLiteral("BANKA"), QStringLiteral("admin")));
+    };
+    asAlice([](const TExamTemplateStore &theirs) {
+        TTemplateSettings changed;
+        changed.Keyword = QStringLiteral("theirs");
+        theirs.SaveSettings(QStringLiteral("Gamma"), changed);
+    });
+    try {
+        store.DeletePreset(QStringLiteral("Gamma"), version);
+        ADD_FAILURE() << "a preset changed since it was read was deleted";
+    } catch (const EChangedByOther &e) {
+        EXPECT_EQ(e.Who(), QStringLiteral("alice"));
+    }
+    ASSERT_TRUE(store.PresetExists(QStringLiteral("Gamma")));
+    EXPECT_EQ(store.LoadSettings(QStringLiteral("Gamma"), &version).Keyword, QStringLiteral("theirs"));
+
+    // Read again, it goes, every row of it.
+    store.DeletePreset(QStringLiteral("Gamma"), version);
+    EXPECT_FALSE(store.PresetExists(QStringLiteral("Gamma")));
+    EXPECT_EQ(StoredText("SELECT COUNT(*) FROM [dbo].[userconfig] WHERE [configsection] = ?", {"Template_Gamma"}),
+              QStringLiteral("0"));
+
+    store.SaveSettings(QStringLiteral("Gamma"), TTemplateSettings());
+    store.LoadSettings(QStringLiteral("Gamma"), &version);
+    asAlice([](const TExamTemplateStore &theirs) { theirs.DeletePreset(QStringLiteral("Gamma")); });
+    EXPECT_NO_THROW(store.DeletePreset(QStringLiteral("Gamma"), version));
+    EXPECT_FALSE(store.PresetExists(QStringLiteral("Gamma")));
+
+    // Read while it was not there, it is someone else's when it is there now.
+    store.LoadSettings(QStringLiteral("Gamma"), &version);
+    ASSERT_EQ(version, -1);
+    asAlice(
+        [](const TExamTemplateStore &theirs) { theirs.SaveSettings(QStringLiteral("Gamma"), TTemplateSettings()); });
+    EXPECT_THROW(store.DeletePreset(QStringLiteral("Gamma"), version), EChangedByOther);
+    EXPECT_TRUE(store.PresetExists(QStringLiteral("Gamma")));
+}
+
+// A preset deleted and made again by another user starts its count again; once the counts line up, a window still
+// holding the old one must neither save over nor delete the new one.
+TEST_P(OvertakenSaveKinds, APresetDeletedAndMadeAgainIsNotTakenForTheOneRead)
+{
+    const TExamTemplateStore store(QStringLiteral("BANKA"), QStringLiteral("admin"));
+    store.SaveSettings(QStringLiteral("Delta"), TTemplateSettings());
+    qint64 version = -1;
+    TTemplateSettings mine = store.LoadSettings(QStringLiteral("Delta"), &version);
+    TTemplateSettings theirs;
+    theirs.Keyword = QStringLiteral("theirs");
+    {
+        TOtherSession alice(OpenSecondConnection(), QStringLiteral("alice"));
+        const TExamTemplateStore other(QStringLiteral("BANKA"), QStringLiteral("admin"));
+        qint64 before = -1;
+        other.LoadSettings(QStringLiteral("Delta"), &before);
+        other.DeletePreset(QStringLiteral("Delta"), before);
+        other.SaveSettings(QStringLiteral("Delta"), theirs);
+    }
+    // The counts now agree: the anchor row is all that tells the two presets apart.
+    EXPECT_EQ(StoredText("SELECT [rowversion] FROM [dbo].[userconfig] WHERE [configsection] = ? AND [configkey] = ?",
+                         {"Template_Delta", "New"}),
+              QStringLiteral("1"));
+    mine.Keyword = QStringLiteral("mine");
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "save" : "delete");
+        try {
+            if (save)
+                store.SaveSettings(QStringLiteral("Delta"), mine, version);
+            else
+                store.DeletePreset(QStringLiteral("Delta"), version);
+            ADD_FAILURE() << "the preset made again was taken for the one read";
+        } catch (const EChangedByOther &e) {
+            EXPECT_EQ(e.Who(), QStringLiteral("alice"));
+        }
+        ASSERT_TRUE(store.PresetExists(QStringLiteral("Delta")));
+        EXPECT_EQ(store.LoadSettings(QStringLiteral("Delta")).Keyword, QStringLiteral("theirs"));
+    }
+}
+
 void Say(const QString &line)
 {
     std::printf("%s\n", line.toUtf8().constData());

@@ -35,6 +35,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -382,6 +383,37 @@ TEST_P(OvertakenWindows, ASaveOverAnotherUsersChangeWritesNothingAndOffersReload
             EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
         }
     }
+}
+
+// A preset another user saved since the window read it is not deleted by the window: it is refused as a save over
+// theirs is, and Cancel leaves the preset listed and shown as it was read.
+TEST_P(OvertakenWindows, APresetChangedMeanwhileIsNotDeletedByTheTemplateWindow)
+{
+    std::vector<TWindowKind> kinds = Kinds();
+    const auto window = std::find_if(kinds.begin(), kinds.end(), [](const TWindowKind &kind) {
+        return QString::fromLatin1(kind.Name) == QLatin1String("template window");
+    });
+    ASSERT_NE(window, kinds.end());
+    window->Put(QStringLiteral("3"));
+    window->Open();
+    ASSERT_FALSE(HasFatalFailure());
+    {
+        TOtherSession alice(OpenSecondConnection(), QStringLiteral("alice"));
+        window->Put(QStringLiteral("6"));
+    }
+    fDialogs.AnswerMessage(mrYes).AnswerMessage(mrCancel);
+    fTemplate->btnDeletePreset->click();
+    EXPECT_TRUE(fDialogs.Problems().isEmpty()) << fDialogs.Problems().join("; ").toStdString();
+    const auto messages = fDialogs.RequestsOf(TScriptedDialogService::TKind::Message);
+    ASSERT_EQ(messages.size(), 2U);
+    EXPECT_TRUE(messages[1].Text.startsWith(QStringLiteral("The template 'Finals' was changed by alice on ")))
+        << messages[1].Text.toStdString();
+    EXPECT_EQ(messages[1].Captions.value(mbYes), QStringLiteral("&Reload"));
+    EXPECT_EQ(window->Stored(), QStringLiteral("6"));
+    EXPECT_GE(fTemplate->cbxPresets->findText(QStringLiteral("Finals")), 0);
+    EXPECT_EQ(fTemplate->edtMonths->text(), QStringLiteral("3"));
+    Shot(*fTemplate, QStringLiteral("template-preset-kept"));
+    window->Close(mrCancel);
 }
 
 // Another workstation deletes a node of a tree while this one's tree still holds it, renamed, and a sibling
