@@ -321,6 +321,38 @@ protected:
     std::unique_ptr<TfrmUserChild> fUserView;
     std::unique_ptr<TfrmExamTemplate> fTemplate;
     TScriptedDialogService fDialogs;
+    // The objectives window over two top-level objectives, "Held" (number 1) and "Sibling".
+    void ShowTwoObjectives()
+    {
+        Sql("DELETE FROM [dbo].[objective] WHERE [bank] = 'CARD'");
+        Sql("INSERT INTO [dbo].[objective] ([bank], [number], [description], [objlevel], [parent], [percent], "
+            "[deleted]) VALUES ('CARD', 1, 'Held', 0, 0, 0, 'F'), ('CARD', 2, 'Sibling', 0, 0, 0, 'F')");
+        fObjectivesForm = std::make_unique<TfrmObjectives>();
+        fObjectivesForm->SetBank(&fBank);
+        fObjectivesForm->SetShowMenus(true);
+        fObjectivesForm->HideCloseButton();
+        fObjectivesForm->show();
+    }
+    // Another session deletes the bank's first top-level objective.
+    void DeleteTheFirstObjectiveElsewhere()
+    {
+        ExecSql(OpenSecondConnection(),
+                "DELETE FROM [dbo].[objective] WHERE [bank] = 'CARD' AND [objlevel] = 0 AND [number] = 1");
+    }
+    // Another user, ben, makes an objective again under that number: its change count starts again.
+    void MakeTheFirstObjectiveAgainAsBen()
+    {
+        TOtherSession ben(OpenSecondConnection(), QStringLiteral("ben"));
+        TovBankTable table(QStringLiteral("CARD"));
+        table.SetTableName(QStringLiteral("objective"));
+        table.Open();
+        table.Append();
+        TCourse theirs;
+        theirs.SetBankName(QStringLiteral("CARD"));
+        theirs.SetNumber(1);
+        theirs.SetName(QStringLiteral("Theirs"));
+        ASSERT_TRUE(theirs.SaveToFile(&table));
+    }
 };
 
 TEST_P(OvertakenWindows, ASaveOverAnotherUsersChangeWritesNothingAndOffersReloadOrTheUsersWork)
@@ -461,32 +493,8 @@ TEST_P(OvertakenWindows, ANodeDeletedMeanwhileIsNotPutBackByTheTreesSave)
          [this] { fPane->RefreshData(nullptr); },
          "SELECT [description] FROM [dbo].[cat] WHERE [bank] = 'CARD' ORDER BY [catnumber]"},
         {"objectives", Defaults->CourseObjectiveLabel() + QStringLiteral(" 'Held renamed'"),
-         [this] {
-             Sql("DELETE FROM [dbo].[objective] WHERE [bank] = 'CARD'");
-             Sql("INSERT INTO [dbo].[objective] ([bank], [number], [description], [objlevel], [parent], [percent], "
-                 "[deleted]) VALUES ('CARD', 1, 'Held', 0, 0, 0, 'F'), ('CARD', 2, 'Sibling', 0, 0, 0, 'F')");
-             fObjectivesForm = std::make_unique<TfrmObjectives>();
-             fObjectivesForm->SetBank(&fBank);
-             fObjectivesForm->SetShowMenus(true);
-             fObjectivesForm->HideCloseButton();
-             fObjectivesForm->show();
-         },
-         [this] {
-             ExecSql(OpenSecondConnection(),
-                     "DELETE FROM [dbo].[objective] WHERE [bank] = 'CARD' AND [objlevel] = 0 AND [number] = 1");
-         },
-         [this] {
-             TOtherSession ben(OpenSecondConnection(), QStringLiteral("ben"));
-             TovBankTable table(QStringLiteral("CARD"));
-             table.SetTableName(QStringLiteral("objective"));
-             table.Open();
-             table.Append();
-             TCourse theirs;
-             theirs.SetBankName(QStringLiteral("CARD"));
-             theirs.SetNumber(1);
-             theirs.SetName(QStringLiteral("Theirs"));
-             ASSERT_TRUE(theirs.SaveToFile(&table));
-         },
+         [this] { ShowTwoObjectives(); }, [this] { DeleteTheFirstObjectiveElsewhere(); },
+         [this] { MakeTheFirstObjectiveAgainAsBen(); },
          [this, find](const QString &caption) { return find(fObjectivesForm->TreeView, caption); },
          [this] { fObjectivesForm->fraButtons->btnOK->click(); },
          "SELECT [description] FROM [dbo].[objective] WHERE [bank] = 'CARD' ORDER BY [number]"},
@@ -556,30 +564,13 @@ TEST_P(OvertakenWindows, ANodeDeletedMeanwhileIsNotPutBackByTheTreesSave)
 // deleted nor purged when the window's edits are saved.
 TEST_P(OvertakenWindows, DeletingANodeMadeAgainMeanwhileLeavesTheNewObjective)
 {
-    Sql("DELETE FROM [dbo].[objective] WHERE [bank] = 'CARD'");
-    Sql("INSERT INTO [dbo].[objective] ([bank], [number], [description], [objlevel], [parent], [percent], "
-        "[deleted]) VALUES ('CARD', 1, 'Held', 0, 0, 0, 'F'), ('CARD', 2, 'Sibling', 0, 0, 0, 'F')");
-    fObjectivesForm = std::make_unique<TfrmObjectives>();
-    fObjectivesForm->SetBank(&fBank);
-    fObjectivesForm->SetShowMenus(true);
-    fObjectivesForm->HideCloseButton();
-    fObjectivesForm->show();
+    ShowTwoObjectives();
     const auto found = fObjectivesForm->TreeView->findItems("Held", Qt::MatchExactly | Qt::MatchRecursive);
     ASSERT_EQ(found.size(), 1);
-    ExecSql(OpenSecondConnection(),
-            "DELETE FROM [dbo].[objective] WHERE [bank] = 'CARD' AND [objlevel] = 0 AND [number] = 1");
-    {
-        TOtherSession ben(OpenSecondConnection(), QStringLiteral("ben"));
-        TovBankTable table(QStringLiteral("CARD"));
-        table.SetTableName(QStringLiteral("objective"));
-        table.Open();
-        table.Append();
-        TCourse theirs;
-        theirs.SetBankName(QStringLiteral("CARD"));
-        theirs.SetNumber(1);
-        theirs.SetName(QStringLiteral("Theirs"));
-        ASSERT_TRUE(theirs.SaveToFile(&table));
-    }
+    DeleteTheFirstObjectiveElsewhere();
+    MakeTheFirstObjectiveAgainAsBen();
+    if (HasFatalFailure())
+        return;
 
     fObjectivesForm->TreeView->setCurrentItem(found.first());
     fObjectivesForm->actDeleteObjective->trigger();
