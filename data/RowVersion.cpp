@@ -53,6 +53,14 @@ QString RowVersionBump(TSqlParams &params)
     return QStringLiteral("[rowversion] = [rowversion] + 1, [rowchangedby] = :rv_by, [rowchanged] = :rv_at");
 }
 
+QString RowIdCondition(qint64 rowId, TSqlParams &params)
+{
+    if (rowId < 0)
+        return {};
+    params << qMakePair(QStringLiteral(":rowid"), QVariant(rowId));
+    return QStringLiteral(" AND [") + kRowIdColumn + QStringLiteral("] = :rowid");
+}
+
 QString RowVersionBumpValues(QVariantList &values)
 {
     values << RowVersionUser() << QDateTime::currentDateTime();

@@ -76,10 +76,7 @@ void TCategoryStore::Write(TCategory &c) const
         condition += QStringLiteral(" AND [rowversion] = :loaded");
         updateParams << qMakePair(QStringLiteral(":loaded"), QVariant(loaded));
         // The number and count alone would take a category deleted and made again meanwhile for this one.
-        if (c.RowId() >= 0) {
-            condition += QStringLiteral(" AND [id] = :rowid");
-            updateParams << qMakePair(QStringLiteral(":rowid"), QVariant(c.RowId()));
-        }
+        condition += RowIdCondition(c.RowId(), updateParams);
     }
     QSqlQuery update = ExecSql(fDb,
                                "UPDATE [dbo].[cat] SET [catlevel] = :level, [catorder] = :order, [parent] = :parent, "
@@ -151,11 +148,7 @@ int TCategoryStore::DeleteUnlessFiled(const QString &bank, int number, qint64 lo
         // under its number, is theirs to keep until this user has seen it. One already gone is gone as both wanted.
         TSqlParams params = key;
         params << qMakePair(QStringLiteral(":loaded"), QVariant(loadedVersion));
-        QString life;
-        if (loadedRowId >= 0) {
-            life = QStringLiteral(" AND [id] = :rowid");
-            params << qMakePair(QStringLiteral(":rowid"), QVariant(loadedRowId));
-        }
+        const QString life = RowIdCondition(loadedRowId, params);
         QSqlQuery q =
             ExecSql(fDb, "DELETE FROM [dbo].[cat] WHERE " + condition + " AND [rowversion] = :loaded" + life, params);
         if (q.numRowsAffected() == 0 && Exists(bank, number))

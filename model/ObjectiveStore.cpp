@@ -23,11 +23,7 @@ bool MarkDeleted(const QString &bank, int level, int number, qint64 rowId)
     TSqlParams params{
         {QStringLiteral(":number"), number}, {QStringLiteral(":level"), level}, {QStringLiteral(":bank"), bank}};
     const QString bump = RowVersionBump(params);
-    QString life;
-    if (rowId >= 0) {
-        life = QStringLiteral(" AND [id] = :id");
-        params << qMakePair(QStringLiteral(":id"), QVariant(rowId));
-    }
+    const QString life = RowIdCondition(rowId, params);
     return ExecSql(MainConnection(),
                    QStringLiteral("UPDATE [dbo].[objective] SET [deleted] = 'T', %1 WHERE [number] = :number AND "
                                   "[objlevel] = :level AND [bank] = :bank%2")
