@@ -36,10 +36,21 @@ start)
     chmod 700 "$dir"
     as_owner "$bindir/initdb" -D "$dir/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 \
         || { cat "$dir/initdb.log" >&2; exit 1; }
-    port=$(free_port)
-    as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-        -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
-        start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
+    # A port found free can be taken by another test's server or proxy before this one binds it: such a start is
+    # tried again on another port, any other failure is told.
+    for attempt in 1 2 3 4 5; do
+        port=$(free_port)
+        as_owner sh -c ": >'$dir/server.log'"
+        if as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+            -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
+            start >/dev/null; then
+            break
+        fi
+        if [ "$attempt" -eq 5 ] || ! grep -q "could not create any TCP/IP sockets" "$dir/server.log"; then
+            cat "$dir/server.log" >&2
+            exit 1
+        fi
+    done
     psql=("$bindir/psql" -h "$dir" -p "$port" -U postgres -v ON_ERROR_STOP=1 -q)
     as_owner "${psql[@]}" -d postgres -c "CREATE ROLE th_test LOGIN SUPERUSER PASSWORD 'th_test'" \
         -c "CREATE DATABASE th_test OWNER th_test" \
