@@ -977,6 +977,13 @@ void CloseKeptReadingConnections(const QSqlDatabase &db)
     KeptReaders().Close([&](const TKeptReader &reader) { return reader.Settings == settings; });
 }
 
+int KeptReadingConnections(const QSqlDatabase &db)
+{
+    if (!db.isValid() || (db.driverName() != QLatin1String("QPSQL") && db.driverName() != QLatin1String("QSQLITE")))
+        return 0;
+    return KeptReaders().Idle(SettingsOf(db));
+}
+
 bool CanReadInParallel(const QSqlDatabase &db)
 {
     if (!db.isOpen() || InTransaction(db))

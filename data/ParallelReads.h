@@ -54,6 +54,10 @@ void CloseKeptReadingConnections();
 // transaction, whose changes other connections cannot see, nor for a database that lives in its memory only.
 bool CanReadInParallel(const QSqlDatabase &db);
 
+// How many reading connections kept from an earlier read wait idle for db's statements: a read takes them before it
+// opens any session of its own.
+int KeptReadingConnections(const QSqlDatabase &db);
+
 // One row as it is read. Value gives a column as the driver gives it; the others read it without making that
 // value where the embedded database's own handle of the statement can say it directly, and otherwise from it.
 class TReadRow

@@ -1141,6 +1141,14 @@ std::size_t ParallelDetailsFrom()
 {
     return ParallelReadsFrom / 20;
 }
+// A list shorter than this on a server opens no reading session of its own, and takes only those it finds kept
+// from a fill before: on one connection it reads in about the time it takes beside new readers (100 questions in
+// some 40 ms either way), and with many users at work the sessions it would hold for a few seconds are those the
+// long lists of others wait for.
+std::size_t NewServerReadersFrom()
+{
+    return ParallelReadsFrom / 4;
+}
 #ifdef __GLIBC__
 // The allocator's free pages are handed back on a thread of its own: the walk through every arena takes a while
 // (some 40 ms after a list of 100,000 questions) and nothing the list shows waits for it. One thread walks at a
@@ -1435,6 +1443,8 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
     // once the lookups are complete), on extra connections where a server answers or the list names many
     // questions, and gives take the rows of the statements' own readers by their place among the statements.
     const bool lookupsBeside = backend == TSqlBackend::PostgreSQL || manyNumbers;
+    // The most extra connections a read of this fill may have (a short list's on a server: those kept idle).
+    int mostReaders = std::numeric_limits<int>::max();
     const auto readWithLookups = [&](QList<TReadStatement> reads, int before, int connections,
                                      const std::function<std::unique_ptr<TRowReader>(int)> &reader,
                                      const std::function<void(int, TRowReader &)> &take) {
@@ -1446,6 +1456,7 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
             return;
         if (lookupsBeside && CanReadInParallel(db))
             connections = std::min(ExtraReadingConnections(backend), int(reads.size()) - 1);
+        connections = std::min(connections, mostReaders);
         const auto own = [&](int index) { return index < before ? index : index - count; };
         ReadInParallel(
             db, reads, connections,
@@ -1580,6 +1591,14 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         if (heads.empty())
             return 0;
     } else {
+        // How many questions the list holds at most, where that is known before its rows are read.
+        std::size_t most = std::numeric_limits<std::size_t>::max();
+        if (limit <= 0 && fewNumbers)
+            most = std::size_t(condition.Numbers.size());
+        else if (limit <= 0 && parallel)
+            most = counted.Count;
+        if (backend == TSqlBackend::PostgreSQL && parallel && most < NewServerReadersFrom())
+            mostReaders = KeptReadingConnections(db);
         QList<TReadStatement> headReads = {{header.Sql, header.Params}};
         // The rows of named questions are read in two halves of the numbers at once where the details are:
         // reading them costs as much as the longest of the details.
@@ -1671,7 +1690,8 @@ int TDisplayQuestionList::FillRows(TDisplayQuestionOptions options, const TDispl
         }
         if (readAgain) {
             const TDisplayQuestionQuery details = BuildDisplayQuestionQuery(backend, input);
-            const int extra = heads.size() >= ParallelDetailsFrom() && parallel ? ExtraConnections : 0;
+            const int extra =
+                heads.size() >= ParallelDetailsFrom() && parallel ? std::min(ExtraConnections, mostReaders) : 0;
             QList<TReadStatement> detailReads;
             for (const TDisplayQuestionStatement &statement : details.Details)
                 detailReads.append({statement.Sql, statement.Params});

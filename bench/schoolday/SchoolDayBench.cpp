@@ -7,10 +7,13 @@
 // processor time of the step's process, the server's sessions at the peak, log-ons refused, lost updates (a saved
 // change that is no longer in the stored question) and errors, and the statements seen waiting for another
 // session's lock when the server was looked at.
-//   bench_schoolday [--workstations=N] [--rounds=R] [--seconds=S] [--large=Q] [--think=MS] [--check]
+//   bench_schoolday [--workstations=N] [--rounds=R] [--seconds=S] [--large=Q] [--think=MS] [--stagger=MS] [--check]
 // --think gives each workstation a user's pause before each step (drawn from half to one and a half times MS, the
 // same for the workstation alone): a teacher reads what a step showed before the next. 0 (the default) runs the
 // steps back to back, every workstation at once, which is the worst a server and this machine's cores can meet.
+// --stagger starts each workstation's day at a moment drawn from the first MS (0, the default: all at once): the
+// teachers of a school do not all log on in the same second, and with their days started together every one of
+// them fills the large list within the same second or two of the first round.
 // With --check (the short form the test suite runs) it ends with 1 when anything was refused, failed or lost.
 #include "bench/common/ExamRows.h"
 #include "bench/common/ExamSitting.h"
@@ -91,6 +94,7 @@ struct TOptions {
     int Seconds = 60;
     int Large = 10000;
     int Think = 0;
+    int Stagger = 0;
     bool Check = false;
 };
 
@@ -109,6 +113,8 @@ TOptions ReadOptions(const QStringList &arguments)
             o.Large = std::max(kSmallSize, value("--large="));
         else if (a.startsWith(QLatin1String("--think=")))
             o.Think = std::max(0, value("--think="));
+        else if (a.startsWith(QLatin1String("--stagger=")))
+            o.Stagger = std::max(0, value("--stagger="));
         else if (a == QLatin1String("--check"))
             o.Check = true;
     }
@@ -139,8 +145,12 @@ void Click(QDialog &d, const char *name)
 // One workstation's day: `rounds` rounds of the mix, or fewer when its time is up. Says "step <name> <ms>" for
 // each step, "saved <token>" or "refused <token>\t<why>" for each save, "logon-refused <why>", "error <step>\t<why>".
 int Workstation(const QString &settings, const QString &user, int index, int rounds, int seconds, int think,
-                const QString &sittings)
+                int stagger, const QString &sittings)
 {
+    QRandomGenerator random(quint32(1000 + index));
+    // Drawn before the pauses, so that a day staggered or not pauses alike.
+    const int start = stagger > 0 ? int(QRandomGenerator(quint32(5000 + index)).bounded(stagger)) : 0;
+    QThread::msleep(ulong(start));
     QElapsedTimer day;
     day.start();
     QTemporaryDir folder;
@@ -153,7 +163,6 @@ int Workstation(const QString &settings, const QString &user, int index, int rou
     InstallQuestionExport();
     InstallRichEditPrinting();
     TOvRichEditPreview::SetTempFolder(folder.path());
-    QRandomGenerator random(quint32(1000 + index));
     const auto pause = [&] {
         if (think > 0)
             QThread::msleep(ulong(think / 2 + int(random.bounded(think + 1))));
@@ -385,7 +394,7 @@ TDay RunDay(TOwnPgServer &server, const TOptions &o, int n, const QString &sitti
                  {QStringLiteral("--workstation=%1").arg(i), QStringLiteral("--settings=") + server.Settings(user),
                   QStringLiteral("--user=") + user, QStringLiteral("--rounds=%1").arg(o.Rounds),
                   QStringLiteral("--seconds=%1").arg(o.Seconds), QStringLiteral("--think=%1").arg(o.Think),
-                  QStringLiteral("--sittings=") + sittings});
+                  QStringLiteral("--stagger=%1").arg(n > 1 ? o.Stagger : 0), QStringLiteral("--sittings=") + sittings});
         stations.push_back(std::move(p));
     }
     const auto running = [&] {
@@ -393,7 +402,7 @@ TDay RunDay(TOwnPgServer &server, const TOptions &o, int n, const QString &sitti
                            [](const auto &p) { return p->state() != QProcess::NotRunning; });
     };
     // Every workstation stops starting rounds at its time; this waits a little longer for the round it is in.
-    const qint64 bound = qint64(o.Seconds + 120) * 1000;
+    const qint64 bound = qint64(o.Seconds + 120) * 1000 + o.Stagger;
     while (running() && clock.elapsed() < bound) {
         // The sessions, and the statements of those that wait for another's lock, in one look at the server.
         bool ok = false;
@@ -479,6 +488,10 @@ int Organise(const TOptions &o)
                                         kSharedQuestions + 1, kSmallSize, kSittingQuestions, kCandidates)) <= 0)
                 throw EDatabaseError(QStringLiteral("the sitting's file cannot be written"));
         }
+        // A school's server has long since gathered its tables' statistics: without them the first days would be
+        // planned blind, and the server's own gathering, started partway through, would tilt whichever day it
+        // falls in.
+        ExecSql(db, "VACUUM (ANALYZE)");
     } catch (const std::exception &e) {
         std::fprintf(stderr, "cannot prepare the day: %s\n", e.what());
         return 1;
@@ -492,8 +505,8 @@ int Organise(const TOptions &o)
         std::fclose(f);
     }
     std::printf("school day: %d workstation(s), %d round(s) each (at most %d s), large bank %d questions, pause before "
-                "a step %d ms; machine load %.1f %.1f %.1f, %d cores\n",
-                o.Workstations, o.Rounds, o.Seconds, o.Large, o.Think, load[0], load[1], load[2],
+                "a step %d ms, days started within %d ms; machine load %.1f %.1f %.1f, %d cores\n",
+                o.Workstations, o.Rounds, o.Seconds, o.Large, o.Think, o.Stagger, load[0], load[1], load[2],
                 QThread::idealThreadCount());
     std::printf("%-12s %10s %10s %10s %10s %8s %8s %10s %10s\n", "step (ms)", "p50 alone", "p95 alone", "p50 N",
                 "p95 N", "p95/1", "count N", "cpu alone", "cpu N");
@@ -572,6 +585,6 @@ int main(int argc, char **argv)
     }
     const TOptions o = ReadOptions(arguments);
     if (!station.isEmpty())
-        return Workstation(settings, user, station.toInt(), o.Rounds, o.Seconds, o.Think, sittings);
+        return Workstation(settings, user, station.toInt(), o.Rounds, o.Seconds, o.Think, o.Stagger, sittings);
     return Organise(o);
 }

@@ -24,7 +24,8 @@
 namespace
 {
 
-constexpr int Questions = 150;
+// Long enough a list to be read beside readers of its own.
+constexpr int Questions = 600;
 
 void Configure(TDefaults &d)
 {
@@ -36,11 +37,11 @@ void Configure(TDefaults &d)
 }
 
 // What the list shows of each question, as one value that two fills of the same rows share.
-QString FillDigest()
+QString FillDigest(const TDisplayQuestionCondition &condition = {})
 {
     TDisplayQuestionList list;
     list.SetBankName(QStringLiteral("BANK1"));
-    list.Fill(TDisplayQuestionOptions::FromBits(~0u));
+    list.Fill(TDisplayQuestionOptions::FromBits(~0u), condition);
     QStringList lines;
     for (int i = 0; i < list.Count(); ++i) {
         TDisplayQuestion *q = list.Items(i);
@@ -172,6 +173,29 @@ TEST_P(ServerFootprint, AfterAFillTheUserHoldsAtMostTwoSessionsWithinSeconds)
     }
     EXPECT_LE(left, 2);
     EXPECT_LT(idle.elapsed(), 5000) << "the readers went back only after " << idle.elapsed() << " ms";
+}
+
+// A short list reads on the user's own connection, and on readers a long list left kept, but opens no session
+// for itself: with many users at work those sessions are what the long lists of others wait for.
+TEST_P(ServerFootprint, AShortListOpensNoSessionOfItsOwn)
+{
+    CloseKeptReadingConnections(Db());
+    const auto readers = [&] {
+        return Count("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND application_name "
+                     "LIKE '% reader'");
+    };
+    TDisplayQuestionCondition shortList;
+    for (int n = 1; n <= 100; ++n)
+        shortList.Numbers << n;
+    const QString alone = FillDigest(shortList);
+    EXPECT_TRUE(alone.startsWith(QStringLiteral("100:"))) << alone.toStdString();
+    EXPECT_EQ(readers(), 0);
+
+    ASSERT_FALSE(FillDigest().isEmpty());
+    const int kept = readers();
+    ASSERT_GT(kept, 0) << "the long list read beside readers of its own";
+    EXPECT_EQ(FillDigest(shortList), alone);
+    EXPECT_LE(readers(), kept);
 }
 
 // Another user's program fills as the role while a colleague is logged on: it leaves room for one more log-on, and
