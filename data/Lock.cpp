@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QSqlRecord>
 #include <QSysInfo>
 #include <QThread>
 #include <QTimer>
@@ -465,6 +466,7 @@ bool TLock::Obtain()
             fValid = true;
             fWrittenBy = fUserName;
             fWrittenOn = on;
+            fWrittenAt.clear();
             return true;
         }
         insert.finish();
@@ -722,14 +724,16 @@ std::vector<TLock *> Slice(const QSqlDatabase &db, const std::vector<TLock *> &l
     return std::vector<TLock *>(locks.begin() + qsizetype(from), locks.begin() + qsizetype(end));
 }
 
-// The objects of the rows that a statement ending in RETURNING [object] wrote or removed; its values are bound by
-// position, so that a slice of many locks makes no name for each of its values.
-QSet<QString> ObjectsReturned(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
+// The objects of the rows that a statement ending in RETURNING [object] wrote or removed, by key, each with the
+// row's place where the statement returns it as well; its values are bound by position, so that a slice of many
+// locks makes no name for each of its values.
+QHash<QString, QString> ObjectsReturned(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
 {
-    QSet<QString> objects;
+    QHash<QString, QString> objects;
     QSqlQuery q = ExecKeptSqlValues(db, sql, values);
+    const bool places = q.record().count() > 1;
     while (q.next())
-        objects.insert(ObjectKey(q.value(0).toString()));
+        objects.insert(ObjectKey(q.value(0).toString()), places ? q.value(1).toString() : QString());
     // Finished, the statement stays prepared for the next slice.
     q.finish();
     return objects;
@@ -776,10 +780,16 @@ int TLocks::ObtainAll()
             sql = InsertLocksSql(rows);
         }
         // As for one lock, the key decides between workstations: what is not inserted is somebody's already.
-        QSet<QString> inserted = ObjectsReturned(fConnection, sql + QStringLiteral(" RETURNING [object]"), values);
+        QHash<QString, QString> inserted = ObjectsReturned(
+            fConnection,
+            sql + (ObjectsAsOneValue(fConnection) ? QStringLiteral(" RETURNING [object], CAST(ctid AS text)")
+                                                  : QStringLiteral(" RETURNING [object]")),
+            values);
         std::vector<TLock *> refused;
         for (TLock *lock : chunk) {
-            if (inserted.remove(ObjectKey(lock->fObject))) {
+            if (const auto row = inserted.constFind(ObjectKey(lock->fObject)); row != inserted.constEnd()) {
+                lock->fWrittenAt = *row;
+                inserted.erase(row);
                 lock->fValid = true;
                 lock->fWrittenBy = lock->fUserName;
                 lock->fWrittenOn = ToStoredPrecision(lock->fDate);
@@ -855,11 +865,40 @@ bool TLocks::ReleaseAll()
     const auto anyTwo = [](const TLock &, const TLock &) { return true; };
     for (const auto &[writing, held] : byWriting)
         for (size_t from = 0; from < held.size();) {
-            const std::vector<TLock *> chunk = Slice(fConnection, held, from, anyTwo);
+            std::vector<TLock *> chunk = Slice(fConnection, held, from, anyTwo);
             from += chunk.size();
             QVariantList values;
             QString sql;
             if (ObjectsAsOneValue(fConnection)) {
+                // The rows a batch wrote go first by their places, each only while it is still the row its lock
+                // wrote: no object compared with any other row. What is not found there is looked up below.
+                std::vector<TLock *> placed, unplaced;
+                for (TLock *lock : chunk)
+                    (lock->fWrittenAt.isEmpty() ? unplaced : placed).push_back(lock);
+                if (!placed.empty()) {
+                    QStringList places;
+                    for (const TLock *lock : placed)
+                        places << QLatin1Char('"') + lock->fWrittenAt + QLatin1Char('"');
+                    const QHash<QString, QString> deleted = ObjectsReturned(
+                        fConnection,
+                        QStringLiteral("DELETE FROM [dbo].[locks] WHERE ctid = ANY(ARRAY(SELECT k.ctid FROM "
+                                       "unnest(CAST(? AS _tid)) WITH ORDINALITY p(at, place) JOIN (") +
+                            ListedObjects +
+                            QStringLiteral(") w ON w.ordinality = p.place, LATERAL (SELECT k.ctid FROM [dbo].[locks] k "
+                                           "WHERE k.ctid = p.at AND k.[type] = CAST(? AS citext) AND k.[object] = "
+                                           "w.[object] AND k.[lockedby] = CAST(? AS citext) AND k.[lockedon] = CAST(? "
+                                           "AS timestamp(3)) OFFSET 0) k)) RETURNING [object]"),
+                        {QLatin1Char('{') + places.join(QLatin1Char(',')) + QLatin1Char('}'), ObjectList(placed), fType,
+                         writing.first, writing.second});
+                    for (TLock *lock : placed)
+                        if (deleted.contains(ObjectKey(lock->fObject)))
+                            lock->fValid = false;
+                        else
+                            unplaced.push_back(lock);
+                }
+                if (unplaced.empty())
+                    continue;
+                chunk = std::move(unplaced);
                 // The list drives: each object is looked up by the whole key on its own, and the rows found go by
                 // their place, where a join the planner is free to order would compare every row of the type with
                 // every object (the table's figures are those of a table of a few rows whatever this run wrote).
@@ -877,7 +916,7 @@ bool TLocks::ReleaseAll()
                                      "AND [object] IN (%1) RETURNING [object]")
                           .arg(QStringList(qsizetype(chunk.size()), QStringLiteral("?")).join(QStringLiteral(", ")));
             }
-            QSet<QString> deleted = ObjectsReturned(fConnection, sql, values);
+            QHash<QString, QString> deleted = ObjectsReturned(fConnection, sql, values);
             for (TLock *lock : chunk)
                 if (deleted.remove(ObjectKey(lock->fObject)))
                     lock->fValid = false;

@@ -108,6 +108,9 @@ private:
     // What this lock wrote, so that Release deletes only its own row.
     QString fWrittenBy;
     QDateTime fWrittenOn;
+    // Where the server put that row when a batch wrote it (empty when not known): a batch gives its rows back by
+    // their places, each checked to be still the row it wrote, where a look-up by key compares every object.
+    QString fWrittenAt;
 };
 
 class TLocks

@@ -306,21 +306,40 @@ void TStatsRowsBatch::WriteReplacedAndAppended(const QSqlDatabase &db)
             for (auto &entry : fRows)
                 entry.second->PrepareServerAppends();
         });
-    for (const QString &table : fReplacedOrder)
-        for (auto &[shared, r] : fReplaced[table]) {
-            // The numbers go as one value: one statement for any count, a round trip to the server for each
-            // table and sitting rather than for each few dozen questions.
-            TSqlParams params{{QStringLiteral(":b"), r.Bank},
-                              {QStringLiteral(":v"), r.Version},
-                              {QStringLiteral(":t"), r.TestNo},
-                              {QStringLiteral(":ns"), NumberListConditionValue(backend, r.Numbers)}};
+    // The numbers go as one value, and every table's delete of a sitting goes in one statement: a round trip to
+    // the server for each sitting rather than for each table and few dozen questions. A table replaced for several
+    // sittings (or versions) takes them in turn, one statement each, as a statement deletes from a table once.
+    std::map<QString, std::vector<const TReplaced *>> byTable;
+    size_t rounds = 0;
+    for (const QString &table : fReplacedOrder) {
+        std::vector<const TReplaced *> &keys = byTable[table];
+        for (const auto &entry : fReplaced[table])
+            keys.push_back(&entry.second);
+        rounds = std::max(rounds, keys.size());
+    }
+    for (size_t round = 0; round < rounds; ++round) {
+        QList<QPair<QString, QString>> deletes;
+        TSqlParams params;
+        for (const QString &table : fReplacedOrder) {
+            const std::vector<const TReplaced *> &keys = byTable[table];
+            if (round >= keys.size())
+                continue;
+            const TReplaced &r = *keys[round];
+            // Each table's values have names of their own in the shared statement.
+            const QString n = QString::number(deletes.size());
+            params.append({QStringLiteral(":b") + n, r.Bank});
+            params.append({QStringLiteral(":v") + n, r.Version});
+            params.append({QStringLiteral(":t") + n, r.TestNo});
+            params.append({QStringLiteral(":ns") + n, NumberListConditionValue(backend, r.Numbers)});
             const QString where =
-                QStringLiteral("[bank] = :b AND [version] = :v AND [testno] = :t AND %1 AND %2 AND %3")
-                    .arg(StatsKeyCondition(QStringLiteral("subject"), r.Subject, QStringLiteral(":s"), params),
-                         StatsKeyCondition(QStringLiteral("filter"), r.Filter, QStringLiteral(":f"), params),
-                         NumberListCondition(backend, QStringLiteral("[qnnumber]"), QStringLiteral(":ns")));
-            ExecSql(db, QStringLiteral("DELETE FROM [dbo].[%1] WHERE %2").arg(table, where), params);
+                QStringLiteral("[bank] = :b%1 AND [version] = :v%1 AND [testno] = :t%1 AND %2 AND %3 AND %4")
+                    .arg(n, StatsKeyCondition(QStringLiteral("subject"), r.Subject, QStringLiteral(":s") + n, params),
+                         StatsKeyCondition(QStringLiteral("filter"), r.Filter, QStringLiteral(":f") + n, params),
+                         NumberListCondition(backend, QStringLiteral("[qnnumber]"), QStringLiteral(":ns") + n));
+            deletes.append({table, where});
         }
+        DeleteRows(db, deletes, params);
+    }
     fReplaced.clear();
     fReplacedOrder.clear();
     if (made.valid())

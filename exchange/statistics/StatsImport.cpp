@@ -724,9 +724,8 @@ bool TStatsWriter::WriteSharedLast()
     // Then what another import of the same questions writes too, each a statement for all of them, just before the
     // commit: the locks (where two imports meet, the later waits here for the earlier's commit), the questions'
     // rows read again and written, and the item-statistics sums made anew from every sitting's rows committed.
-    // A user who opened one of the questions meanwhile is met here, without waiting for that user's save.
-    if (fLocks->AnyTaken())
-        return false;
+    // A user who opened one of the questions meanwhile is met here, without waiting for that user's save: the lock
+    // that user holds is refused at once, and the careful way below names the holder.
     fLocks->ObtainAll();
     for (const TPlanned &p : fPlan)
         if (!p.Lock->Valid())

@@ -249,6 +249,27 @@ TEST_P(Locks, TheLocksOfABatchTakenAtDifferentMomentsEachWriteTheirOwn)
     EXPECT_EQ(LockRows(), 0);
 }
 
+// A batch gives back its rows where they are now: a row another session rewrote unchanged (so stored elsewhere)
+// still goes with the rest, and one another user took in place of a removed row stays.
+TEST_P(Locks, ABatchGivesBackItsOwnRowsWhereverTheyAreNowAndNoOtherUsers)
+{
+    QSqlDatabase other = OpenSecondConnection();
+    TLocks locks(Db(), "Question", "alice", "qn");
+    for (const char *object : {"MOVE_1", "MOVE_2", "MOVE_3", "MOVE_4"})
+        locks.AddLock(object, 0);
+    ASSERT_EQ(locks.ObtainAll(), 4);
+    ExecSql(other, "UPDATE [locks] SET [lockedsession] = [lockedsession] WHERE [object] IN ('MOVE_2', 'MOVE_4')");
+    ExecSql(other, "DELETE FROM [locks] WHERE [object] = 'MOVE_3'");
+    TLock bob(other, "Question", 0, "bob", "MOVE_3", "qn");
+    ASSERT_TRUE(bob.Obtain());
+    EXPECT_TRUE(locks.ReleaseAll());
+    EXPECT_EQ(LockObjects(), QStringList{"MOVE_3"});
+    EXPECT_TRUE(TLock::IsLocked(Db(), "qn", "MOVE_3"));
+    EXPECT_TRUE(locks.Items(2)->Valid()) << "bob's row was not this lock's to give back";
+    for (int i : {0, 1, 3})
+        EXPECT_FALSE(locks.Items(i)->Valid()) << i;
+}
+
 TEST_P(Locks, FreeingAHeldLockReleasesIt)
 {
     {
