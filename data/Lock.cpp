@@ -711,6 +711,11 @@ QString ObjectList(const std::vector<TLock *> &locks)
 // The rows of the list's objects, as a statement's selection: each object with its place in the list.
 const QString ListedObjects = QStringLiteral("SELECT CAST(w.value AS citext) AS [object], w.ordinality FROM "
                                              "json_array_elements_text(CAST(? AS json)) WITH ORDINALITY w");
+// A lock row k that is the one written for the listed object w, of the type, by the holder, at the moment bound in
+// that order.
+const QString OwnRowOfListed =
+    QStringLiteral("k.[type] = CAST(? AS citext) AND k.[object] = w.[object] AND k.[lockedby] = CAST(? AS citext) "
+                   "AND k.[lockedon] = CAST(? AS timestamp(3))");
 
 // The locks of one statement, from this one on: a few dozen, or on the server all those that share who takes
 // them and when.
@@ -885,9 +890,8 @@ bool TLocks::ReleaseAll()
                                        "unnest(CAST(? AS _tid)) WITH ORDINALITY p(at, place) JOIN (") +
                             ListedObjects +
                             QStringLiteral(") w ON w.ordinality = p.place, LATERAL (SELECT k.ctid FROM [dbo].[locks] k "
-                                           "WHERE k.ctid = p.at AND k.[type] = CAST(? AS citext) AND k.[object] = "
-                                           "w.[object] AND k.[lockedby] = CAST(? AS citext) AND k.[lockedon] = CAST(? "
-                                           "AS timestamp(3)) OFFSET 0) k)) RETURNING [object]"),
+                                           "WHERE k.ctid = p.at AND ") +
+                            OwnRowOfListed + QStringLiteral(" OFFSET 0) k)) RETURNING [object]"),
                         {QLatin1Char('{') + places.join(QLatin1Char(',')) + QLatin1Char('}'), ObjectList(placed), fType,
                          writing.first, writing.second});
                     for (TLock *lock : placed)
@@ -904,10 +908,8 @@ bool TLocks::ReleaseAll()
                 // every object (the table's figures are those of a table of a few rows whatever this run wrote).
                 values << ObjectList(chunk) << fType << writing.first << writing.second;
                 sql = QStringLiteral("DELETE FROM [dbo].[locks] WHERE ctid = ANY(ARRAY(SELECT l.ctid FROM (") +
-                      ListedObjects +
-                      QStringLiteral(") w, LATERAL (SELECT k.ctid FROM [dbo].[locks] k WHERE k.[type] = CAST(? AS "
-                                     "citext) AND k.[object] = w.[object] AND k.[lockedby] = CAST(? AS citext) AND "
-                                     "k.[lockedon] = CAST(? AS timestamp(3)) OFFSET 0) l)) RETURNING [object]");
+                      ListedObjects + QStringLiteral(") w, LATERAL (SELECT k.ctid FROM [dbo].[locks] k WHERE ") +
+                      OwnRowOfListed + QStringLiteral(" OFFSET 0) l)) RETURNING [object]");
             } else {
                 values << fType << writing.first << writing.second;
                 for (const TLock *lock : chunk)

@@ -969,9 +969,20 @@ void CloseKeptReadingConnections()
     KeptReaders().Close([](const TKeptReader &) { return true; });
 }
 
+namespace
+{
+
+// Whether readers may be kept for db's statements: only the drivers whose settings a reader copies.
+bool KeepsReaders(const QSqlDatabase &db)
+{
+    return db.isValid() && (db.driverName() == QLatin1String("QPSQL") || db.driverName() == QLatin1String("QSQLITE"));
+}
+
+} // namespace
+
 void CloseKeptReadingConnections(const QSqlDatabase &db)
 {
-    if (!db.isValid() || (db.driverName() != QLatin1String("QPSQL") && db.driverName() != QLatin1String("QSQLITE")))
+    if (!KeepsReaders(db))
         return;
     const TConnectionSettings settings = SettingsOf(db);
     KeptReaders().Close([&](const TKeptReader &reader) { return reader.Settings == settings; });
@@ -979,9 +990,7 @@ void CloseKeptReadingConnections(const QSqlDatabase &db)
 
 int KeptReadingConnections(const QSqlDatabase &db)
 {
-    if (!db.isValid() || (db.driverName() != QLatin1String("QPSQL") && db.driverName() != QLatin1String("QSQLITE")))
-        return 0;
-    return KeptReaders().Idle(SettingsOf(db));
+    return KeepsReaders(db) ? KeptReaders().Idle(SettingsOf(db)) : 0;
 }
 
 bool CanReadInParallel(const QSqlDatabase &db)

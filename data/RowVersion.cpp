@@ -61,6 +61,12 @@ QString RowIdCondition(qint64 rowId, TSqlParams &params)
     return QStringLiteral(" AND [") + kRowIdColumn + QStringLiteral("] = :rowid");
 }
 
+QString ReadRowCondition(qint64 loaded, qint64 rowId, TSqlParams &params)
+{
+    params << qMakePair(QStringLiteral(":loaded"), QVariant(loaded));
+    return QStringLiteral(" AND [") + kRowVersionColumn + QStringLiteral("] = :loaded") + RowIdCondition(rowId, params);
+}
+
 QString RowVersionBumpValues(QVariantList &values)
 {
     values << RowVersionUser() << QDateTime::currentDateTime();

@@ -55,6 +55,9 @@ QString RowMakerValues(TSqlParams &params);
 // The condition that keeps a statement to the row in the life it was read in, for a WHERE written in SQL:
 // " AND [id] = :rowid", its value added to params; empty when the row's identity was not read (-1).
 QString RowIdCondition(qint64 rowId, TSqlParams &params);
+// The condition that keeps a statement to the row as it was read, its change count and its life:
+// " AND [rowversion] = :loaded" and RowIdCondition's, their values added to params.
+QString ReadRowCondition(qint64 loaded, qint64 rowId, TSqlParams &params);
 // The same for statements with positional values ("?"): the values are appended to values, in order.
 QString RowVersionBumpValues(QVariantList &values);
 // The stored counter, user and moment of the row of the table the condition selects, as a conflict would name

@@ -72,12 +72,9 @@ void TCategoryStore::Write(TCategory &c) const
     const QString bump = RowVersionBump(updateParams);
     const qint64 loaded = c.RowVersion();
     QString condition = QStringLiteral("[bank] = :bank AND [catnumber] = :number");
-    if (loaded >= 0) {
-        condition += QStringLiteral(" AND [rowversion] = :loaded");
-        updateParams << qMakePair(QStringLiteral(":loaded"), QVariant(loaded));
-        // The number and count alone would take a category deleted and made again meanwhile for this one.
-        condition += RowIdCondition(c.RowId(), updateParams);
-    }
+    // The number and count alone would take a category deleted and made again meanwhile for this one.
+    if (loaded >= 0)
+        condition += ReadRowCondition(loaded, c.RowId(), updateParams);
     QSqlQuery update = ExecSql(fDb,
                                "UPDATE [dbo].[cat] SET [catlevel] = :level, [catorder] = :order, [parent] = :parent, "
                                "[description] = :description, [status] = :status, " +
@@ -147,10 +144,8 @@ int TCategoryStore::DeleteUnlessFiled(const QString &bank, int number, qint64 lo
         // Only the category as it was read: one another user renamed or moved since, or deleted and made again
         // under its number, is theirs to keep until this user has seen it. One already gone is gone as both wanted.
         TSqlParams params = key;
-        params << qMakePair(QStringLiteral(":loaded"), QVariant(loadedVersion));
-        const QString life = RowIdCondition(loadedRowId, params);
-        QSqlQuery q =
-            ExecSql(fDb, "DELETE FROM [dbo].[cat] WHERE " + condition + " AND [rowversion] = :loaded" + life, params);
+        const QString read = ReadRowCondition(loadedVersion, loadedRowId, params);
+        QSqlQuery q = ExecSql(fDb, "DELETE FROM [dbo].[cat] WHERE " + condition + read, params);
         if (q.numRowsAffected() == 0 && Exists(bank, number))
             throw ChangedByOtherFor(fDb, QStringLiteral("cat"), condition, key);
     }
