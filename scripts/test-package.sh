@@ -46,16 +46,21 @@ fi
 home="$work/home"
 mkdir -p "$home/shared" "$home/run"
 chmod 700 "$home/run"
-display=
-for n in $(seq 90 140); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { display=":$n"; break; }
-done
-[ -n "$display" ] || fail "no free display for Xvfb"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks the display itself, by binding it, and names it only once it accepts connections. A number chosen from
+# the lock files here can belong to an X server whose files this /tmp does not show (one in another container sharing
+# the abstract socket namespace); then our server does not come up and the program meets a display that is not ours.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
+display=
+for _ in $(seq 1 100); do
+    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb ended before it took a display"; }
+    # Only a whole line is the number: a write seen half done would name another display.
+    n=$(head -n 1 "$work/display" 2>/dev/null || true)
+    [[ "$n" =~ ^[0-9]+$ ]] && [ -z "$(tail -c 1 "$work/display")" ] && { display=":$n"; break; }
+    sleep 0.1
+done
+[ -n "$display" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb took no display within 10 s"; }
 export DISPLAY=$display
-for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start on $display"
 
 env -i PATH=/usr/bin:/bin HOME="$home" USER=teacher DISPLAY="$display" XDG_RUNTIME_DIR="$home/run" \
     XDG_DATA_DIRS="$home/shared" "$root/usr/bin/tollhaven" >"$work/program.log" 2>&1 &
