@@ -235,22 +235,37 @@ public:
                               "current_schema() AND table_type = 'BASE TABLE' ORDER BY lower(table_name)");
         return Column0(q);
     }
+    // Read from the catalog with the rules of information_schema (its kinds of table and its rights), whose views
+    // cost a fresh session several milliseconds to plan: every log-on asks this of each table it opens.
     QStringList ListColumns(const QSqlDatabase &db, const QString &table) const override
     {
-        QSqlQuery q = Run(db,
-                          "SELECT column_name FROM information_schema.columns WHERE table_schema = current_schema() "
-                          "AND table_name = ? ORDER BY ordinal_position",
-                          {table.toLower()});
+        QSqlQuery q =
+            Run(db,
+                "SELECT a.attname FROM pg_catalog.pg_class r "
+                "JOIN pg_catalog.pg_attribute a ON a.attrelid = r.oid AND a.attnum > 0 AND NOT a.attisdropped "
+                "WHERE r.relnamespace = (SELECT n.oid FROM pg_catalog.pg_namespace n "
+                "WHERE n.nspname = current_schema()) AND r.relname = ? AND r.relkind IN ('r', 'v', 'f', 'p') "
+                "AND (pg_has_role(r.relowner, 'USAGE') "
+                "OR has_column_privilege(r.oid, a.attnum, 'SELECT, INSERT, UPDATE, REFERENCES')) "
+                "ORDER BY a.attnum",
+                {table.toLower()});
         return Column0(q);
     }
     QStringList PrimaryKeyColumns(const QSqlDatabase &db, const QString &table) const override
     {
         QSqlQuery q = Run(db,
-                          "SELECT k.column_name FROM information_schema.table_constraints c "
-                          "JOIN information_schema.key_column_usage k ON k.constraint_name = c.constraint_name "
-                          "AND k.table_schema = c.table_schema AND k.table_name = c.table_name "
-                          "WHERE c.constraint_type = 'PRIMARY KEY' AND c.table_schema = current_schema() "
-                          "AND c.table_name = ? ORDER BY k.ordinal_position",
+                          "SELECT a.attname FROM pg_catalog.pg_class r "
+                          "JOIN pg_catalog.pg_constraint k ON k.conrelid = r.oid AND k.contype = 'p' "
+                          "CROSS JOIN LATERAL unnest(k.conkey) WITH ORDINALITY AS u (attnum, place) "
+                          "JOIN pg_catalog.pg_attribute a ON a.attrelid = r.oid AND a.attnum = u.attnum "
+                          "WHERE r.relnamespace = (SELECT n.oid FROM pg_catalog.pg_namespace n "
+                          "WHERE n.nspname = current_schema()) AND r.relname = ? AND r.relkind IN ('r', 'p') "
+                          "AND (pg_has_role(r.relowner, 'USAGE') "
+                          "OR has_table_privilege(r.oid, 'INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER') "
+                          "OR has_any_column_privilege(r.oid, 'INSERT, UPDATE, REFERENCES')) "
+                          "AND (pg_has_role(r.relowner, 'USAGE') "
+                          "OR has_column_privilege(r.oid, a.attnum, 'SELECT, INSERT, UPDATE, REFERENCES')) "
+                          "ORDER BY u.place",
                           {table.toLower()});
         return Column0(q);
     }

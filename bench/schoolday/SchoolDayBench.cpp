@@ -278,14 +278,17 @@ int Workstation(const QString &settings, const QString &user, int index, int rou
                 throw EDatabaseError(QStringLiteral("the version was not printed"));
         });
         timed(QStringLiteral("export-qti"), [&] {
-            std::vector<std::unique_ptr<TQuestion>> all;
+            // The questions are read together, as every export of the program reads the questions it was given.
+            QList<int> numbers;
+            for (int n = 1; n <= kQtiQuestions; ++n)
+                numbers << n;
+            const auto all = TQuestionStore::LoadCurrent(kSmallBank, numbers, llAll);
             std::vector<TQTIExportEntry> entries;
-            for (int n = 1; n <= kQtiQuestions; ++n) {
-                auto q = std::make_unique<TQuestion>();
-                if (!q->PartialLoadFromDatabase(kSmallBank, n, llAll, -1))
+            for (const int n : numbers) {
+                const auto found = all.find(n);
+                if (found == all.end())
                     throw EDatabaseError(QStringLiteral("question %1 did not load").arg(n));
-                entries.push_back({q.get(), kSmallBank});
-                all.push_back(std::move(q));
+                entries.push_back({found->second.get(), kSmallBank});
             }
             TQTIExportOptions o;
             o.ZipFileName = folder.filePath(QStringLiteral("export.zip"));

@@ -130,6 +130,48 @@ TEST_P(SchemaTest, NewDatabaseHasEveryTableAndRecordsEveryStep)
     EXPECT_EQ(Count("v_cat"), 0);
 }
 
+// The server's column and key lists are read from its catalog: they must be what information_schema says, for
+// every table, after a column is dropped, and for a table that is not there.
+TEST_P(SchemaTest, ServerColumnsAndKeysAreThoseOfInformationSchema)
+{
+    const TSqlDialect &dialect = TSqlDialect::ForDatabase(Db());
+    if (dialect.Backend() != TSqlBackend::PostgreSQL)
+        GTEST_SKIP() << "the embedded database reads its own table descriptions";
+    Sql("ALTER TABLE [dbo].[extrafields] ADD COLUMN [spare] integer");
+    Sql("ALTER TABLE [dbo].[extrafields] ADD COLUMN [kept] integer");
+    Sql("ALTER TABLE [dbo].[extrafields] DROP COLUMN [spare]");
+    const auto answer = [&](const QString &sql, const QString &table) {
+        QStringList names;
+        QSqlQuery q = Sql(sql, {table});
+        while (q.next())
+            names << q.value(0).toString();
+        return names;
+    };
+    int keyed = 0;
+    for (const QString &table : kAllTables + QStringList{"nosuchtable"}) {
+        const QStringList columns =
+            answer("SELECT column_name FROM information_schema.columns WHERE table_schema = current_schema() "
+                   "AND table_name = ? ORDER BY ordinal_position",
+                   table);
+        const QStringList key =
+            answer("SELECT k.column_name FROM information_schema.table_constraints c "
+                   "JOIN information_schema.key_column_usage k ON k.constraint_name = c.constraint_name "
+                   "AND k.table_schema = c.table_schema AND k.table_name = c.table_name "
+                   "WHERE c.constraint_type = 'PRIMARY KEY' AND c.table_schema = current_schema() "
+                   "AND c.table_name = ? ORDER BY k.ordinal_position",
+                   table);
+        EXPECT_EQ(dialect.ListColumns(Db(), table), columns) << table.toStdString();
+        EXPECT_EQ(dialect.PrimaryKeyColumns(Db(), table), key) << table.toStdString();
+        EXPECT_EQ(columns.isEmpty(), table == "nosuchtable") << table.toStdString();
+        keyed += key.isEmpty() ? 0 : 1;
+        if (table == "extrafields") {
+            EXPECT_TRUE(columns.contains("kept"));
+            EXPECT_FALSE(columns.contains("spare"));
+        }
+    }
+    EXPECT_GT(keyed, 10);
+}
+
 TEST_P(SchemaTest, FirstAdministratorHasHashedExpiredPasswordAndAllRights)
 {
     ASSERT_EQ(Count("admin"), 1);
