@@ -871,6 +871,11 @@ void RunPgTool(const QString &tool, const QStringList &arguments, const TPgToolE
             cancelled = true;
             break;
         }
+        // A tick that runs the caller's events (a window's) may take the news of the tool's end there: the
+        // process is then done with, and a wait for it returns at once as if the tool were still at work, so
+        // that a finished tool would be watched as a silent one until the bound gave it up.
+        if (process.state() == QProcess::NotRunning)
+            break;
         const Clock::time_point now = Clock::now();
         if (now - started >= milliseconds(kToolTimeoutMs)) {
             failure = QStringLiteral("The program %1 did not finish").arg(tool);

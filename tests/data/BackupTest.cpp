@@ -19,6 +19,7 @@
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QTimer>
 #include <QUuid>
 
@@ -752,6 +753,60 @@ TEST_P(ServerRestoreTest, ARestoreWhoseCommitAnswerIsLostSaysWhetherItWasMade)
         QSqlDatabase newcomer = OpenSecondConnection();
         EXPECT_EQ(Snapshot(newcomer), backedUp) << "the server made the restore";
     }
+}
+
+// Whether every client tool the test has started has ended: gone, or a process not yet waited for.
+bool ClientToolsEnded()
+{
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QByteArray children = testsupport::ReadFileBytes(QStringLiteral("/proc/self/task/%1/children").arg(task));
+        for (const QByteArray &pid : children.split(' ')) {
+            if (pid.trimmed().isEmpty())
+                continue;
+            const QByteArray name = testsupport::ReadFileBytes("/proc/" + pid.trimmed() + "/comm").trimmed();
+            if (name != "pg_dump" && name != "pg_restore")
+                continue;
+            const QByteArray stat = testsupport::ReadFileBytes("/proc/" + pid.trimmed() + "/stat");
+            const qsizetype after = stat.lastIndexOf(')');
+            if (after >= 0 && stat.mid(after + 2, 1) != "Z")
+                return false;
+        }
+    }
+    return true;
+}
+
+// A caller whose window handles its events at each telling may be the one to learn that the dump has ended: the
+// tick here waits until the dump has ended before it handles them. The backup still finishes as soon as the dump
+// has, and an ended dump is not watched as a silent one. A backup still going after half a minute is cancelled, so
+// that the test ends.
+TEST_P(ServerRestoreTest, ABackupWhoseDumpEndsWhileTheCallerHandlesItsEventsFinishes)
+{
+    using Clock = std::chrono::steady_clock;
+    const QStringList atBackup = Snapshot(Db());
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
+    int tellings = 0;
+    QString why;
+    TBackupInfo info;
+    try {
+        info = BackupDatabase(Db(), fFolder, "busy.bak", QString(), [&](qint64) {
+            ++tellings;
+            while (!ClientToolsEnded() && Clock::now() < deadline)
+                QThread::msleep(5);
+            for (int i = 0; i < 3; ++i) {
+                QCoreApplication::processEvents();
+                QThread::msleep(2);
+            }
+            return Clock::now() < deadline;
+        });
+    } catch (const Exception &e) {
+        why = e.Message();
+    }
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    EXPECT_GE(tellings, 1);
+    ASSERT_TRUE(QFileInfo(info.FileName).isFile());
+    Sql("UPDATE [dbo].[banks] SET [name] = 'Changed' WHERE [filename] = 'PHYS'");
+    RestoreDatabase(Db(), info.FileName);
+    EXPECT_EQ(Snapshot(Db()), atBackup);
 }
 
 INSTANTIATE_TEST_SUITE_P(ServerRestoreTest, ServerRestoreTest, ::testing::Values(TestBackend::PostgreSQL),
