@@ -160,9 +160,11 @@ QString StoredHistoryAsWritten()
 {
     const QString history = QStringLiteral("CAST([qn].[changes] AS text)");
     const QString crlf = QStringLiteral("chr(13) || chr(10)");
-    return QStringLiteral("CASE WHEN COALESCE(%1, '') = '' THEN '' ELSE regexp_replace(%1, %2 || '|' || chr(13) || "
-                          "'|' || chr(10), %2, 'g') || CASE WHEN right(%1, 1) IN (chr(13), chr(10)) THEN '' ELSE %2 "
-                          "END END")
+    // Every break to a line feed (a pair first, then a lone carriage return), then each to the pair: plain
+    // replacements, where a pattern costs the server a match at every character of every row.
+    return QStringLiteral("CASE WHEN COALESCE(%1, '') = '' THEN '' ELSE replace(replace(replace(%1, %2, chr(10)), "
+                          "chr(13), chr(10)), chr(10), %2) || CASE WHEN right(%1, 1) IN (chr(13), chr(10)) THEN '' "
+                          "ELSE %2 END END")
         .arg(history, crlf);
 }
 

@@ -114,14 +114,16 @@ TEST_P(SittingStats, ANoteJoinsTheHistoryEachRowHoldsWhenWritten)
     const struct {
         QVariant Stored;
         QString Written;
+        bool Noted = false;
     } cases[] = {
         {QVariant(), QString()},
         {QStringLiteral(""), QString()},
         {QStringLiteral("a\nb"), QStringLiteral("a\r\nb\r\n")},
         {QStringLiteral("a\r\nb\r\n"), QStringLiteral("a\r\nb\r\n")},
         {QStringLiteral("a\rb\n\n"), QStringLiteral("a\r\nb\r\n\r\n")},
+        {QStringLiteral("x\n\ry\r\r\n"), QStringLiteral("x\r\n\r\ny\r\n\r\n")},
         // Noted already: the note is not added again, the line case counts.
-        {noted + QStringLiteral("\nx"), noted + crlf + QStringLiteral("x\r\n")},
+        {noted + QStringLiteral("\nx"), noted + crlf + QStringLiteral("x\r\n"), true},
         {QStringLiteral("statistics imported. (not ours)"), QStringLiteral("statistics imported. (not ours)\r\n")},
     };
     const int count = int(std::size(cases));
@@ -159,8 +161,8 @@ TEST_P(SittingStats, ANoteJoinsTheHistoryEachRowHoldsWhenWritten)
         transaction.Commit();
     }
     for (int n = 1; n <= count; ++n) {
-        const bool hadNote = n == 6;
-        EXPECT_EQ(stored(n, "changes").toString(), (hadNote ? QString() : note.Line + crlf) + cases[n - 1].Written)
+        EXPECT_EQ(stored(n, "changes").toString(),
+                  (cases[n - 1].Noted ? QString() : note.Line + crlf) + cases[n - 1].Written)
             << n;
         // The row's own status stays, none written as 0.
         EXPECT_EQ(stored(n, "userst").toInt(), n == 1 ? 0 : 5) << n;
@@ -176,7 +178,9 @@ TEST_P(SittingStats, ANoteJoinsTheHistoryEachRowHoldsWhenWritten)
         transaction.Commit();
     }
     for (int n = 1; n <= count; ++n) {
-        EXPECT_EQ(stored(n, "changes").toString(), (n == 6 ? QString() : note.Line + crlf) + cases[n - 1].Written) << n;
+        EXPECT_EQ(stored(n, "changes").toString(),
+                  (cases[n - 1].Noted ? QString() : note.Line + crlf) + cases[n - 1].Written)
+            << n;
         EXPECT_EQ(stored(n, "userst").toInt(), 7) << n;
     }
 }
