@@ -66,43 +66,51 @@ QString TSittingStats::Key(const QString &table, const QString &bank, int number
            bar + QString::number(testNo) + bar + subject.trimmed() + bar + filter.trimmed();
 }
 
-QString TSittingStats::ReadKey(int testNo, const QString &bank, int number)
+QString TSittingStats::ReadKey(const QString &table, int testNo, const QString &bank, int number)
 {
     const QChar bar(QLatin1Char('|'));
-    return QString::number(testNo) + bar + bank.trimmed().toUpper() + bar + QString::number(number);
+    return table + bar + QString::number(testNo) + bar + bank.trimmed().toUpper() + bar + QString::number(number);
 }
 
-void TSittingStats::ReadStored(int testNo, const QString &bank, const QList<int> &numbers)
+void TSittingStats::ReadStored(int testNo, const QString &bank, const QList<int> &numbers, const QStringList &tables)
 {
-    QList<int> wanted;
-    for (int n : numbers)
-        if (!fRead.contains(ReadKey(testNo, bank, n)) && !wanted.contains(n))
-            wanted << n;
-    if (wanted.isEmpty())
-        return;
-    // Every statistics table in one statement, each row named by its table; each part has its own placeholders,
+    // Every table asked for in one statement, each row named by its table; each part has its own placeholders,
     // as a name used twice is bound once per use by neither driver alike.
     const QSqlDatabase &db = MainConnection();
     TSqlParams params;
-    const QStringList tables = DistinctStatsTables();
+    const QStringList all = DistinctStatsTables();
     QStringList parts;
-    for (qsizetype i = 0; i < tables.size(); ++i) {
+    std::vector<std::pair<QString, QList<int>>> read;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const QString &table = all.at(i);
+        if (!tables.isEmpty() && !tables.contains(table))
+            continue;
+        QList<int> wanted;
+        for (int n : numbers)
+            if (!fRead.contains(ReadKey(table, testNo, bank, n)) && !wanted.contains(n))
+                wanted << n;
+        if (wanted.isEmpty())
+            continue;
         const QString n = QString::number(i);
         // Bank and test number are those asked for: the key set of the rest is read.
         parts << QStringLiteral("SELECT %1, [qnnumber], [version], [subject], [filter] FROM "
                                 "[dbo].[%2] WHERE [testno] = :t%1 AND [bank] = :b%1 AND [qnnumber] IN (%3)")
-                     .arg(n, tables.at(i), NumberListSelect(db, QStringLiteral(":ns") + n));
+                     .arg(n, table, NumberListSelect(db, QStringLiteral(":ns") + n));
         params.append({QStringLiteral(":t") + n, testNo});
         params.append({QStringLiteral(":b") + n, bank.trimmed()});
         params.append({QStringLiteral(":ns") + n, NumberListValue(wanted)});
+        read.emplace_back(table, wanted);
     }
+    if (parts.isEmpty())
+        return;
     QSqlQuery q = ExecKeptSql(db, parts.join(QStringLiteral(" UNION ALL ")), params);
     while (q.next())
-        fStored.insert(Key(tables.value(q.value(0).toInt()), bank, q.value(1).toInt(), q.value(2).toInt(), testNo,
+        fStored.insert(Key(all.value(q.value(0).toInt()), bank, q.value(1).toInt(), q.value(2).toInt(), testNo,
                            q.value(3).toString(), q.value(4).toString()));
     q.finish();
-    for (int n : wanted)
-        fRead.insert(ReadKey(testNo, bank, n));
+    for (const auto &[table, wanted] : read)
+        for (int n : wanted)
+            fRead.insert(ReadKey(table, testNo, bank, n));
 }
 
 bool TSittingStats::Stored(const TQuestion &question, const TQnStats &stats) const
@@ -138,7 +146,32 @@ void TSittingStats::ReadRows(const std::vector<TQuestion *> &questions)
     }
 }
 
-std::vector<bool> TSittingStats::WriteRows(const std::vector<std::pair<TQuestion *, TQnStats *>> &records)
+namespace
+{
+
+bool NotesInRows()
+{
+    return TSqlDialect::ForDatabase(MainConnection()).Backend() == TSqlBackend::PostgreSQL;
+}
+
+// A row's change history as the questions' own list of lines writes it back once read: every line ended by one
+// line break of the list's kind, whichever breaks the stored text used, and nothing for a history that is empty.
+QString StoredHistoryAsWritten()
+{
+    const QString history = QStringLiteral("CAST([qn].[changes] AS text)");
+    const QString crlf = QStringLiteral("chr(13) || chr(10)");
+    // Every break to a line feed (a pair first, then a lone carriage return), then each to the pair: plain
+    // replacements, where a pattern costs the server a match at every character of every row.
+    return QStringLiteral("CASE WHEN COALESCE(%1, '') = '' THEN '' ELSE replace(replace(replace(%1, %2, chr(10)), "
+                          "chr(13), chr(10)), chr(10), %2) || CASE WHEN right(%1, 1) IN (chr(13), chr(10)) THEN '' "
+                          "ELSE %2 END END")
+        .arg(history, crlf);
+}
+
+} // namespace
+
+std::vector<bool> TSittingStats::WriteRows(const std::vector<std::pair<TQuestion *, TQnStats *>> &records,
+                                           const TRowNote *note)
 {
     // A sitting's statistics change three columns of each question's row: when and how it was changed, and its
     // status. They are written a bank and a few dozen questions to a statement, and what others changed in the
@@ -150,6 +183,28 @@ std::vector<bool> TSittingStats::WriteRows(const std::vector<std::pair<TQuestion
     std::map<QString, QSet<int>> found;
     constexpr size_t kRowsPerStatement = 64;
     const QSqlDatabase &db = MainConnection();
+    if (note && !NotesInRows()) {
+        // Here the rows are read again and the note added to the questions, which are written as they then stand.
+        std::vector<TQuestion *> questions;
+        std::vector<int> statuses;
+        for (const auto &[bank, numbered] : rowsOf)
+            for (const auto &entry : numbered) {
+                questions.push_back(entry.second);
+                statuses.push_back(entry.second->UserStatus());
+            }
+        ReadRows(questions);
+        for (size_t i = 0; i < questions.size(); ++i) {
+            TQuestion &q = *questions[i];
+            if (note->SetsStatus)
+                q.SetUserStatus(statuses[i]);
+            bool noted = false;
+            for (int line = 0; line < q.GetChanges().Count() && !noted; ++line)
+                noted = q.GetChanges()[line].contains(note->Unless);
+            if (!noted)
+                q.GetChanges().Insert(0, note->Line);
+        }
+        note = nullptr;
+    }
     for (const auto &[bank, questions] : rowsOf) {
         std::vector<TQuestion *> all;
         for (const auto &entry : questions)
@@ -168,22 +223,39 @@ std::vector<bool> TSittingStats::WriteRows(const std::vector<std::pair<TQuestion
                 return it->second;
             };
             QJsonArray rows;
-            for (TQuestion *q : all)
-                rows.append(QJsonObject{{QStringLiteral("number"), q->Number()},
-                                        {QStringLiteral("changed"), changed(q->ChangedDate())},
-                                        {QStringLiteral("changes"), q->GetChanges().Text()},
-                                        {QStringLiteral("userst"), q->UserStatus()}});
+            for (TQuestion *q : all) {
+                QJsonObject row{{QStringLiteral("number"), q->Number()},
+                                {QStringLiteral("changed"), changed(q->ChangedDate())}};
+                if (!note)
+                    row.insert(QStringLiteral("changes"), q->GetChanges().Text());
+                // A row that keeps its status writes what it holds, an empty one as none (0), as a row read
+                // and written back does.
+                if (!note || note->SetsStatus)
+                    row.insert(QStringLiteral("userst"), q->UserStatus());
+                rows.append(row);
+            }
             // Editors open on these questions see the import as another user's save.
             QVariantList values;
+            QString changes = QStringLiteral("v.[changes]");
+            QString status = QStringLiteral("v.[userst]");
+            if (note) {
+                // The note is made from the history the row holds as it is written, not as it was read before.
+                const QString history = StoredHistoryAsWritten();
+                changes = QStringLiteral("CASE WHEN strpos(CAST([qn].[changes] AS text), CAST(? AS text)) > 0 THEN "
+                                         "%1 ELSE CAST(? AS text) || chr(13) || chr(10) || %1 END")
+                              .arg(history);
+                status = QStringLiteral("COALESCE(v.[userst], [qn].[userst], 0)");
+                values << note->Unless << note->Line;
+            }
             const QString bump = RowVersionBumpValues(values);
             values << QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)) << bank;
             QSqlQuery q = ExecKeptSqlValues(
                 db,
-                QStringLiteral("UPDATE [dbo].[qn] SET [changed] = v.[changed], [changes] = v.[changes], [userst] = "
-                               "v.[userst], %1 FROM json_to_recordset(CAST(? AS json)) AS v([number] integer, "
-                               "[changed] timestamp(3), [changes] citext, [userst] smallint) WHERE [qn].[bank] = ? "
-                               "AND [qn].[version] = -1 AND [qn].[number] = v.[number] RETURNING [qn].[number]")
-                    .arg(bump),
+                QStringLiteral("UPDATE [dbo].[qn] SET [changed] = v.[changed], [changes] = %2, [userst] = %3, %1 "
+                               "FROM json_to_recordset(CAST(? AS json)) AS v([number] integer, [changed] "
+                               "timestamp(3), [changes] citext, [userst] smallint) WHERE [qn].[bank] = ? AND "
+                               "[qn].[version] = -1 AND [qn].[number] = v.[number] RETURNING [qn].[number]")
+                    .arg(bump, changes, status),
                 values);
             while (q.next())
                 found[bank].insert(q.value(0).toInt());
@@ -285,9 +357,10 @@ TSittingStats::WriteRecords(const std::vector<std::pair<TQuestion *, TQnStats *>
     return batch;
 }
 
-std::vector<bool> TSittingStats::Write(const std::vector<std::pair<TQuestion *, TQnStats *>> &records)
+std::vector<bool> TSittingStats::Write(const std::vector<std::pair<TQuestion *, TQnStats *>> &records,
+                                       const TRowNote *note)
 {
-    const std::vector<bool> written = WriteRows(records);
+    const std::vector<bool> written = WriteRows(records, note);
     WriteRecords(records, written)->RebuildSums();
     return written;
 }

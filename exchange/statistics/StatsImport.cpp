@@ -606,14 +606,23 @@ bool TStatsWriter::Declined(const QString &bankName, int number) const
     return fDeclined.contains(QuestionName(bankName, number));
 }
 
-void TStatsWriter::ReadStored(const std::map<QString, std::unique_ptr<TQnStats>> &stats)
+void TStatsWriter::ReadStored(const std::vector<std::pair<const TQuestion *, const TQnStats *>> &planned)
 {
-    std::map<std::pair<int, QString>, QList<int>> numbersOf;
-    for (const auto &entry : stats)
-        if (entry.second && entry.second->TestNo() != 0)
-            numbersOf[{entry.second->TestNo(), entry.second->BankName().trimmed().toUpper()}] << entry.second->Number();
-    for (const auto &[sitting, numbers] : numbersOf)
-        fStored->ReadStored(sitting.first, sitting.second, numbers);
+    // A sitting holds a style or two of the seven: the tables of the others would be read for nothing.
+    std::map<std::pair<int, QString>, std::pair<QList<int>, QStringList>> ofSitting;
+    for (const auto &[question, stats] : planned) {
+        if (!question || !stats || stats->TestNo() == 0)
+            continue;
+        const QString table = StyleStatsTableNames[question->Style()];
+        if (table.isEmpty())
+            continue;
+        auto &[numbers, tables] = ofSitting[{stats->TestNo(), question->BankName().trimmed().toUpper()}];
+        numbers << question->Number();
+        if (!tables.contains(table))
+            tables << table;
+    }
+    for (const auto &[sitting, wanted] : ofSitting)
+        fStored->ReadStored(sitting.first, sitting.second, wanted.first, wanted.second);
 }
 
 bool TStatsWriter::Add(std::shared_ptr<TQuestion> question, std::unique_ptr<TQnStats> stats,
@@ -623,7 +632,9 @@ bool TStatsWriter::Add(std::shared_ptr<TQuestion> question, std::unique_ptr<TQnS
     if (fDeclined.contains(name))
         return false;
     if (question->Text(Defaults->Language) && stats->TestNo() != 0) {
-        fStored->ReadStored(stats->TestNo(), question->BankName(), {question->Number()});
+        const QString table = StyleStatsTableNames[question->Style()];
+        if (!table.isEmpty())
+            fStored->ReadStored(stats->TestNo(), question->BankName(), {question->Number()}, {table});
         if (fStored->Stored(*question, *stats)) {
             TPromptQuestion ask;
             ask.Text = QStringLiteral("%1 statistics for %2 %3 have already been imported.\nOverwrite with these "
@@ -680,27 +691,23 @@ void TStatsWriter::TakeLocks(TStatsImportOutcome &outcome)
     fPlan = std::move(kept);
 }
 
-std::vector<std::pair<TQuestion *, TQnStats *>> TStatsWriter::NoteChanges()
+std::vector<std::pair<TQuestion *, TQnStats *>> TStatsWriter::NoteChanges(TSittingStats::TRowNote &note)
 {
     std::vector<std::pair<TQuestion *, TQnStats *>> records;
-    // The questions were read before their locks were taken: what was saved in their rows since stays.
-    std::vector<TQuestion *> questions;
-    for (const TPlanned &p : fPlan)
-        questions.push_back(p.Question.get());
-    TSittingStats::ReadRows(questions);
-    // One moment for the run's change notes: the locale's settings are read once, not for every question.
+    // One moment for the run's change notes: the locale's settings are read once, not for every question. The
+    // note goes into the history each row holds when it is written: what was saved in the rows since the questions
+    // were read stays.
     const TDateTime now = Now();
     const TFormatSettings local = LocalFormatSettings();
-    const QString noteTime = FormatDateTime(QStringLiteral("hh:nn"), now, local);
-    const QString noteDate = FormatDateTime(QStringLiteral("dd/mm/yyyy"), now, local);
+    TQuestion noted;
+    note.Line = noted.AddChange(QStringLiteral("Import"), FormatDateTime(QStringLiteral("hh:nn"), now, local),
+                                FormatDateTime(QStringLiteral("dd/mm/yyyy"), now, local),
+                                QStringLiteral("Statistics imported."));
+    note.Unless = QStringLiteral("Statistics imported.");
+    note.SetsStatus = Defaults->CheckStatus;
     for (TPlanned &p : fPlan) {
         TQuestion &q = *p.Question;
         q.SetChangedDate(Date());
-        bool noted = false;
-        for (int line = 0; line < q.GetChanges().Count(); ++line)
-            noted = noted || q.GetChanges()[line].contains(QLatin1String("Statistics imported."));
-        if (!noted)
-            q.AddChange(QStringLiteral("Import"), noteTime, noteDate, QStringLiteral("Statistics imported."));
         if (Defaults->CheckStatus)
             q.SetUserStatusString(IsLive(*p.Stats) ? Defaults->LiveStatus : Defaults->ReviewStatus);
         records.emplace_back(&q, p.Stats.get());
@@ -730,8 +737,9 @@ bool TStatsWriter::WriteSharedLast()
     for (const TPlanned &p : fPlan)
         if (!p.Lock->Valid())
             return false;
-    records = NoteChanges();
-    const std::vector<bool> written = TSittingStats::WriteRows(records);
+    TSittingStats::TRowNote note;
+    records = NoteChanges(note);
+    const std::vector<bool> written = TSittingStats::WriteRows(records, &note);
     if (std::find(written.begin(), written.end(), false) != written.end())
         return false;
     batch->RebuildSums();
@@ -776,7 +784,9 @@ void TStatsWriter::Write(TStatsImportOutcome &outcome, const QString &auditForma
         // lot. A question another user holds is left out.
         TTransaction transaction(db);
         TakeLocks(outcome);
-        const std::vector<bool> saved = TSittingStats::Write(NoteChanges());
+        TSittingStats::TRowNote note;
+        const std::vector<std::pair<TQuestion *, TQnStats *>> records = NoteChanges(note);
+        const std::vector<bool> saved = TSittingStats::Write(records, &note);
         for (size_t i = 0; i < fPlan.size(); ++i) {
             fPlan[i].Saved = saved[i];
             if (!saved[i])
@@ -918,8 +928,9 @@ void TExamStatsImport::ImportSection(qint64 start, IPrompts &prompts, TStatsWrit
         }
     }
 
-    writer.ReadStored(built);
-    // Saving pass, without writing: which questions take their statistics, after the user's word.
+    // Saving pass, without writing: which questions take their statistics, after the user's word. The questions
+    // are found first, so that the records stored are read for their styles alone.
+    std::vector<std::pair<std::shared_ptr<TQuestion>, std::unique_ptr<TQnStats>>> planned;
     for (const QString &key : order) {
         std::unique_ptr<TQnStats> &stats = built[key];
         const QString bank = stats->BankName();
@@ -942,6 +953,12 @@ void TExamStatsImport::ImportSection(qint64 start, IPrompts &prompts, TStatsWrit
             }
             fBankQuestions.emplace(Key(bank, number), question);
         }
-        writer.Add(std::move(question), std::move(stats), outcome);
+        planned.emplace_back(std::move(question), std::move(stats));
     }
+    std::vector<std::pair<const TQuestion *, const TQnStats *>> read;
+    for (const auto &[question, stats] : planned)
+        read.emplace_back(question.get(), stats.get());
+    writer.ReadStored(read);
+    for (auto &[question, stats] : planned)
+        writer.Add(std::move(question), std::move(stats), outcome);
 }

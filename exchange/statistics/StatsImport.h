@@ -6,6 +6,7 @@
 // transaction, after every prompt: a failure on the way leaves the bank as it was.
 #include "exchange/statistics/StatsFile.h"
 #include "model/Prompts.h"
+#include "model/SittingStats.h"
 #include "util/TLHVDefs.h"
 
 #include <QHash>
@@ -107,8 +108,8 @@ public:
     // over when the writing takes the locks.
     bool Add(std::shared_ptr<TQuestion> question, std::unique_ptr<TQnStats> stats, TStatsImportOutcome &outcome);
     // Reads the records stored of the sittings of these statistics for their questions, a statement per sitting
-    // and bank, before they are added one by one.
-    void ReadStored(const std::map<QString, std::unique_ptr<TQnStats>> &stats);
+    // and bank of the statistics tables of the questions' styles alone, before they are added one by one.
+    void ReadStored(const std::vector<std::pair<const TQuestion *, const TQnStats *>> &planned);
     // Whether the user kept this bank question's statistics as they were earlier in the run.
     bool Declined(const QString &bankName, int number) const;
     // Takes the locks, writes everything and gives the locks back in one transaction and, after the commit, the
@@ -124,9 +125,9 @@ private:
     void TakeLocks(TStatsImportOutcome &outcome);
     // Makes the planned questions' locks, one per question, in the order of their keys.
     void PlanLocks();
-    // Reads the planned questions' rows again and adds the import's change note and status to each; the records
-    // to write, in the order of the plan.
-    std::vector<std::pair<TQuestion *, TQnStats *>> NoteChanges();
+    // Dates the planned questions and sets their status, and makes the import's change note that their rows
+    // take as they are written; the records to write, in the order of the plan.
+    std::vector<std::pair<TQuestion *, TQnStats *>> NoteChanges(TSittingStats::TRowNote &note);
     // Writes the plan in the caller's transaction, the rows other imports share last; false, with the transaction
     // to be undone, when a lock was refused or a question's row is gone.
     bool WriteSharedLast();

@@ -4,7 +4,10 @@
 #include "data/DbTransaction.h"
 #include "tests/model/QuestionTestSupport.h"
 
+#include <QSqlQuery>
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 namespace
 {
@@ -100,6 +103,86 @@ TEST_P(SittingStats, WritesEveryQuestionReplacingOnlyItsOwnSitting)
     ASSERT_EQ(stats.size(), 2u);
     const auto &latest = stats[0]->TestNo() == 2 ? stats[0] : stats[1];
     EXPECT_TRUE(latest->Compare(records[1].get()));
+}
+
+// The import's note goes into each row's history as the row holds it when written, not as the question was read,
+// and the history comes back as the question's list of lines writes it: each line ended by a CR LF.
+TEST_P(SittingStats, ANoteJoinsTheHistoryEachRowHoldsWhenWritten)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    const QString noted = QStringLiteral("u\t1\t2\tStatistics imported.");
+    const struct {
+        QVariant Stored;
+        QString Written;
+        bool Noted = false;
+    } cases[] = {
+        {QVariant(), QString()},
+        {QStringLiteral(""), QString()},
+        {QStringLiteral("a\nb"), QStringLiteral("a\r\nb\r\n")},
+        {QStringLiteral("a\r\nb\r\n"), QStringLiteral("a\r\nb\r\n")},
+        {QStringLiteral("a\rb\n\n"), QStringLiteral("a\r\nb\r\n\r\n")},
+        {QStringLiteral("x\n\ry\r\r\n"), QStringLiteral("x\r\n\r\ny\r\n\r\n")},
+        // Noted already: the note is not added again, the line case counts.
+        {noted + QStringLiteral("\nx"), noted + crlf + QStringLiteral("x\r\n"), true},
+        {QStringLiteral("statistics imported. (not ours)"), QStringLiteral("statistics imported. (not ours)\r\n")},
+    };
+    const int count = int(std::size(cases));
+    Store(count);
+    for (int n = 1; n <= count; ++n)
+        ExecSql(Db(), QStringLiteral("UPDATE [dbo].[qn] SET [changes] = :c, [userst] = :s WHERE [number] = :n"),
+                {{QStringLiteral(":c"), cases[n - 1].Stored},
+                 {QStringLiteral(":s"), n == 1 ? QVariant() : QVariant(5)},
+                 {QStringLiteral(":n"), n}});
+    std::vector<std::unique_ptr<TQuestion>> questions;
+    std::vector<std::unique_ptr<TSCAQnStats>> records;
+    std::vector<std::pair<TQuestion *, TQnStats *>> planned;
+    for (int n = 1; n <= count; ++n) {
+        auto q = std::make_unique<TQuestion>(QStringLiteral("BANKA"), -1, n);
+        ASSERT_TRUE(q->PartialLoadFromDatabase(QStringLiteral("BANKA"), n, 8, -1));
+        // What the question held when read is not what the row holds now.
+        q->GetChanges().SetText(QStringLiteral("read before"));
+        q->SetUserStatus(7);
+        records.push_back(MakeStats(2, EncodeDate(2025, 6, 1), 80, 0.6f, QString(), 3));
+        planned.emplace_back(q.get(), records.back().get());
+        questions.push_back(std::move(q));
+    }
+    const auto stored = [&](int n, const char *column) {
+        QSqlQuery q = ExecSql(Db(),
+                              QStringLiteral("SELECT [%1] FROM [dbo].[qn] WHERE [number] = :n AND [version] = -1")
+                                  .arg(QLatin1String(column)),
+                              {{QStringLiteral(":n"), n}});
+        return q.next() ? q.value(0) : QVariant(QStringLiteral("no row"));
+    };
+    TSittingStats::TRowNote note{QStringLiteral("Import\t10:00\t01/06/2025\tStatistics imported."),
+                                 QStringLiteral("Statistics imported."), false};
+    {
+        TTransaction transaction(Db());
+        EXPECT_EQ(TSittingStats::Write(planned, &note), std::vector<bool>(size_t(count), true));
+        transaction.Commit();
+    }
+    for (int n = 1; n <= count; ++n) {
+        EXPECT_EQ(stored(n, "changes").toString(),
+                  (cases[n - 1].Noted ? QString() : note.Line + crlf) + cases[n - 1].Written)
+            << n;
+        // The row's own status stays, none written as 0.
+        EXPECT_EQ(stored(n, "userst").toInt(), n == 1 ? 0 : 5) << n;
+        EXPECT_FALSE(stored(n, "userst").isNull()) << n;
+    }
+    // Written again, each row holds the note already and takes the status its question now carries.
+    note.SetsStatus = true;
+    for (auto &q : questions)
+        q->SetUserStatus(7);
+    {
+        TTransaction transaction(Db());
+        TSittingStats::Write(planned, &note);
+        transaction.Commit();
+    }
+    for (int n = 1; n <= count; ++n) {
+        EXPECT_EQ(stored(n, "changes").toString(),
+                  (cases[n - 1].Noted ? QString() : note.Line + crlf) + cases[n - 1].Written)
+            << n;
+        EXPECT_EQ(stored(n, "userst").toInt(), 7) << n;
+    }
 }
 
 } // namespace
