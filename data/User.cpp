@@ -4,6 +4,10 @@
 #include "data/RowVersion.h"
 #include "data/SqlUtils.h"
 #include "util/Exceptions.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+#include <QSqlQuery>
 #include <QSysInfo>
 #include <pwd.h>
 #include <unistd.h>
@@ -256,6 +260,20 @@ void SelectAllUsers(TRecordset &table, const QSqlDatabase &db)
     table.SetUpdateTable("admin");
 }
 
+namespace
+{
+
+QStringList VCardOfRow(const QSqlQuery &q)
+{
+    TUser user;
+    user.SetUserName(q.value(0).toString().trimmed());
+    user.SetUserLevel(UserLevelFromNumber(q.value(1).toInt()));
+    user.SetDescription(q.value(2).toString().trimmed());
+    return user.VCard();
+}
+
+} // namespace
+
 QStringList UserVCardFromFullName(const QSqlDatabase &db, const QString &fullName)
 {
     if (fullName.isEmpty())
@@ -265,16 +283,42 @@ QStringList UserVCardFromFullName(const QSqlDatabase &db, const QString &fullNam
                           "SELECT [username], [level], [description] FROM [dbo].[admin] WHERE [description] = :name "
                           "ORDER BY [rid]",
                           {{":name", fullName}});
-    while (q.next()) {
-        if (q.value(2).toString() != fullName)
-            continue;
-        TUser user;
-        user.SetUserName(q.value(0).toString().trimmed());
-        user.SetUserLevel(UserLevelFromNumber(q.value(1).toInt()));
-        user.SetDescription(q.value(2).toString().trimmed());
-        return user.VCard();
-    }
+    while (q.next())
+        if (q.value(2).toString() == fullName)
+            return VCardOfRow(q);
     return {};
+}
+
+QHash<QString, QStringList> UserVCardsFromFullNames(const QSqlDatabase &db, const QStringList &fullNames)
+{
+    QHash<QString, QStringList> cards;
+    QJsonArray names;
+    for (const QString &name : fullNames)
+        if (!name.isEmpty() && !cards.contains(name)) {
+            cards.insert(name, {});
+            names.append(name);
+        }
+    if (names.isEmpty())
+        return cards;
+    const bool pg = TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::PostgreSQL;
+    // The names go as one value; each takes the first row, by rid, whose full name is exactly its own.
+    const QString list = pg ? QStringLiteral("SELECT CAST(j.value AS citext) FROM json_array_elements_text(CAST(:names "
+                                             "AS json)) j")
+                            : QStringLiteral("SELECT j.value FROM json_each(:names) j");
+    QSqlQuery q = ExecSql(db,
+                          "SELECT [username], [level], [description] FROM [dbo].[admin] WHERE [description] IN (" +
+                              list + ") ORDER BY [rid]",
+                          {{":names", QString::fromUtf8(QJsonDocument(names).toJson(QJsonDocument::Compact))}});
+    QSet<QString> found;
+    while (q.next()) {
+        const QString name = q.value(2).toString();
+        const auto it = cards.find(name);
+        if (it != cards.end() && !found.contains(name)) {
+            found.insert(name);
+            *it = VCardOfRow(q);
+        }
+    }
+    return cards;
 }
 
 bool TUser::LoadFromDatabase(const QSqlDatabase &db, const QString &userName)

@@ -5,6 +5,7 @@
 #include "data/Recordset.h"
 #include "util/DateTime.h"
 #include "util/StringList.h"
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -51,6 +52,8 @@ void SelectAllUsers(TRecordset &table, const QSqlDatabase &db);
 // The vCard of the first user whose full name is exactly fullName, or nothing. Reads only what a vCard carries, so
 // that a file written for others never has the password hashes pass through its writer.
 QStringList UserVCardFromFullName(const QSqlDatabase &db, const QString &fullName);
+// The same for many full names in one statement: each name given (the empty one aside) with its vCard, or nothing.
+QHash<QString, QStringList> UserVCardsFromFullNames(const QSqlDatabase &db, const QStringList &fullNames);
 
 // The longest log-on name the user editor takes, and so the longest one the log-on dialog needs.
 constexpr int MaxLoginNameLength = 20;

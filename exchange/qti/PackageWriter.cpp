@@ -1256,6 +1256,20 @@ TQTIExportResult TQTIPackageWriter::SaveToXML(const std::vector<TQTIExportEntry>
                 unread.push_back(entry.Question);
         TQuestionStore::LoadEach(unread, llAll);
     }
+    if (fOptions.Manifest) {
+        // The authors and editors the manifests name, looked up in one statement instead of one each; a question
+        // read later in the walk looks its own up as it comes.
+        QStringList people;
+        for (const TQTIExportEntry &entry : questions)
+            if (TQuestion *q = entry.Question; q && q->IsLoaded()) {
+                people << q->Creator();
+                for (int i = 0; i < q->GetChanges().Count(); ++i)
+                    people << StringToChange(q->GetChanges().Strings(i)).Person;
+            }
+        const QHash<QString, QStringList> cards = UserVCardsFromFullNames(MainConnection(), people);
+        for (auto it = cards.cbegin(); it != cards.cend(); ++it)
+            fVCards.insert(it.key(), it.value());
+    }
     for (size_t c = 0; c < questions.size(); ++c) {
         const TQTIExportEntry &entry = questions[c];
         TQuestion *q = entry.Question;

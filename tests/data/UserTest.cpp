@@ -152,6 +152,37 @@ TEST_P(UserTable, FindUserIgnoresCaseAndFullNameIsExact)
     EXPECT_TRUE(UserVCardFromFullName(Db(), "").isEmpty());
 }
 
+// Many names in one look-up give each name what it gives alone: the exact full name only, the first user of two
+// with one name, nothing for a name no user has.
+TEST_P(UserTable, ManyFullNamesLookedUpTogetherGiveWhatEachGivesAlone)
+{
+    for (const auto &[login, full] : {std::pair{"ann", "Ann Lee"}, std::pair{"ann2", "Ann Lee"},
+                                      std::pair{"bob", "BOB KAY"}, std::pair{"cy", "Cy O'Neil, Jr"}}) {
+        TUser user;
+        user.SetUserName(login);
+        user.SetDescription(full);
+        user.SetPassword("Secret1");
+        AddUser(user);
+    }
+    const QStringList names = {"Ann Lee", "Bob Kay", "BOB KAY", "Cy O'Neil, Jr",
+                               "",        "Nobody",  "Ann Lee", "Administrator"};
+    const QHash<QString, QStringList> cards = UserVCardsFromFullNames(Db(), names);
+    EXPECT_EQ(cards.size(), 6);
+    for (const QString &name : names) {
+        if (name.isEmpty()) {
+            EXPECT_FALSE(cards.contains(name));
+            continue;
+        }
+        EXPECT_EQ(cards.value(name), UserVCardFromFullName(Db(), name)) << name.toStdString();
+    }
+    EXPECT_TRUE(cards.value("Ann Lee").contains("UID:ann"));
+    EXPECT_TRUE(cards.value("Bob Kay").isEmpty());
+    EXPECT_FALSE(cards.value("BOB KAY").isEmpty());
+    EXPECT_FALSE(cards.value("Cy O'Neil, Jr").isEmpty());
+    EXPECT_TRUE(cards.value("Nobody").isEmpty());
+    EXPECT_TRUE(UserVCardsFromFullNames(Db(), {"", ""}).isEmpty());
+}
+
 TEST_P(UserTable, SavingTheLoggedOnUsersOwnRowTakesEffectAtOnce)
 {
     TUser copy;

@@ -1159,6 +1159,42 @@ TEST_P(QTIPackage, UsersComeFromVCardsOnlyForAnAdministrator)
     EXPECT_FALSE(made.CheckPassword("")) << "a user made from a file cannot log on";
 }
 
+// The manifests' authors and editors are looked up together before the walk, and each is written with the card it
+// gets looked up on its own: a user's card where the full name is a user's, none where it is nobody's.
+TEST_P(QTIPackage, AuthorsAndEditorsLookedUpTogetherCarryTheirOwnCards)
+{
+    auto first = MakeQuestion(qsSingleCA, 71);
+    first->SetCreator("Administrator");
+    auto second = MakeQuestion(qsSingleCA, 72);
+    second->SetCreator("Nobody Here");
+    second->AddChange("Administrator", "checked");
+    second->AddChange("administrator", "checked again");
+    const auto manifestOf = [&](bool together) {
+        TQTIExportOptions o;
+        o.ZipFileName = fDir.filePath(together ? "together.zip" : "each.zip");
+        TQTIPackageWriter writer(o);
+        writer.CategoryPath = [](const QString &, int) { return QString(); };
+        if (!together)
+            writer.VCardOf = [](const QString &name) { return UserVCardFromFullName(MainConnection(), name); };
+        EXPECT_TRUE(writer.SaveToXML({{first.get(), "MY_BANK"}, {second.get(), "MY_BANK"}}).Ok);
+        QTemporaryDir out;
+        EXPECT_EQ(QProcess::execute("unzip", {"-q", "-o", o.ZipFileName, "-d", out.path()}), 0);
+        return QString::fromUtf8(testsupport::ReadFileBytes(out.filePath("imsmanifest.xml")));
+    };
+    const QString together = manifestOf(true), each = manifestOf(false);
+    const auto cards = [](const QString &manifest) {
+        QStringList found;
+        static const QRegularExpression card(QStringLiteral("<imsmd:vcard>([^<]*)</imsmd:vcard>"));
+        for (auto it = card.globalMatch(manifest); it.hasNext();)
+            found << it.next().captured(1);
+        return found;
+    };
+    EXPECT_EQ(cards(together), cards(each));
+    EXPECT_GE(together.count("FN:Administrator"), 2) << together.toStdString();
+    EXPECT_FALSE(together.contains("FN:Nobody Here"));
+    EXPECT_FALSE(together.contains("FN:administrator"));
+}
+
 // The response processing of an item as a player that follows the standard scores an answer: the declared
 // variable starts at its default; every condition that holds applies its setvar actions in turn; the first that
 // holds ends it unless it says continue="Yes"; <other/> holds when no other condition does; the score stays
