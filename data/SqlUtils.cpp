@@ -5,6 +5,8 @@
 #include "data/ProgramServices.h"
 #include <QDateTime>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
@@ -861,6 +863,19 @@ QString NumberListValue(const QList<int> &numbers)
         text += QString::number(numbers.at(i));
     }
     return text + QLatin1Char(']');
+}
+
+QString TextListSelect(const QSqlDatabase &db, const QString &placeholder)
+{
+    if (TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::PostgreSQL)
+        return QStringLiteral("SELECT CAST(j.value AS citext) FROM json_array_elements_text(CAST(%1 AS json)) j")
+            .arg(placeholder);
+    return QStringLiteral("SELECT j.value FROM json_each(%1) j").arg(placeholder);
+}
+
+QString TextListValue(const QStringList &texts)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
 }
 
 QString NumberListCondition(TSqlBackend backend, const QString &column, const QString &placeholder)

@@ -87,6 +87,10 @@ void ExecKeptSqlEachRow(const QSqlDatabase &db, const QString &bracketSql, std::
 QString NumberListSelect(const QSqlDatabase &db, const QString &placeholder);
 QString NumberListSelect(TSqlBackend backend, const QString &placeholder);
 QString NumberListValue(const QList<int> &numbers);
+// The same for texts: the subquery takes apart the JSON array bound to placeholder (on the server as citext, as the
+// schema's text columns compare), and the array.
+QString TextListSelect(const QSqlDatabase &db, const QString &placeholder);
+QString TextListValue(const QStringList &texts);
 // The condition that `column` is one of the numbers bound to placeholder, and the value to bind for them. The
 // server compares each row with the whole list at once and can look the numbers up in an index on the column;
 // a subquery over a JSON array it takes for a join it would rather run against every row of the table.

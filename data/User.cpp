@@ -4,9 +4,6 @@
 #include "data/RowVersion.h"
 #include "data/SqlUtils.h"
 #include "util/Exceptions.h"
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QSet>
 #include <QSqlQuery>
 #include <QSysInfo>
 #include <pwd.h>
@@ -292,32 +289,22 @@ QStringList UserVCardFromFullName(const QSqlDatabase &db, const QString &fullNam
 QHash<QString, QStringList> UserVCardsFromFullNames(const QSqlDatabase &db, const QStringList &fullNames)
 {
     QHash<QString, QStringList> cards;
-    QJsonArray names;
+    QStringList names;
     for (const QString &name : fullNames)
         if (!name.isEmpty() && !cards.contains(name)) {
             cards.insert(name, {});
-            names.append(name);
+            names << name;
         }
     if (names.isEmpty())
         return cards;
-    const bool pg = TSqlDialect::ForDatabase(db).Backend() == TSqlBackend::PostgreSQL;
-    // The names go as one value; each takes the first row, by rid, whose full name is exactly its own.
-    const QString list = pg ? QStringLiteral("SELECT CAST(j.value AS citext) FROM json_array_elements_text(CAST(:names "
-                                             "AS json)) j")
-                            : QStringLiteral("SELECT j.value FROM json_each(:names) j");
+    // Each name takes the first row, by rid, whose full name is exactly its own; a card is never empty.
     QSqlQuery q = ExecSql(db,
                           "SELECT [username], [level], [description] FROM [dbo].[admin] WHERE [description] IN (" +
-                              list + ") ORDER BY [rid]",
-                          {{":names", QString::fromUtf8(QJsonDocument(names).toJson(QJsonDocument::Compact))}});
-    QSet<QString> found;
-    while (q.next()) {
-        const QString name = q.value(2).toString();
-        const auto it = cards.find(name);
-        if (it != cards.end() && !found.contains(name)) {
-            found.insert(name);
+                              TextListSelect(db, QStringLiteral(":names")) + ") ORDER BY [rid]",
+                          {{":names", TextListValue(names)}});
+    while (q.next())
+        if (const auto it = cards.find(q.value(2).toString()); it != cards.end() && it->isEmpty())
             *it = VCardOfRow(q);
-        }
-    }
     return cards;
 }
 

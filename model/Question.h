@@ -111,6 +111,9 @@ public:
     // An empty user means the logged-on user; a moment of 0 means now. Returns the line added at the top.
     QString AddChange(const QString &user, const QString &comment, TDateTime moment = 0);
     QString AddChange(const QString &user, const QString &timeText, const QString &dateText, const QString &comment);
+    // The line AddChange puts at the top of the history, for a writer that adds it to stored rows itself.
+    static QString ChangeLine(const QString &user, const QString &timeText, const QString &dateText,
+                              const QString &comment);
     void FindReplace(const QString &findText, const QString &replaceText, bool &found, TFindReplaceOptions options);
     TStringList &GetChanges() { return fChanges; }
 

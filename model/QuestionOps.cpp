@@ -244,13 +244,19 @@ QString TQuestion::AddChange(const QString &user, const QString &comment, TDateT
                      FormatDateTime(QStringLiteral("dd/mm/yyyy"), when, local), comment);
 }
 
-QString TQuestion::AddChange(const QString &user, const QString &timeText, const QString &dateText,
-                             const QString &comment)
+QString TQuestion::ChangeLine(const QString &user, const QString &timeText, const QString &dateText,
+                              const QString &comment)
 {
     const QString author = user.isEmpty() ? Defaults->CurrentUserName() : user;
     // The history is one line per change: a line break inside the comment would start a line without fields.
-    const QString line = author + QLatin1Char('\t') + timeText + QLatin1Char('\t') + dateText + QLatin1Char('\t') +
-                         ReplaceLineBreaks(comment, QStringLiteral(" "));
+    return author + QLatin1Char('\t') + timeText + QLatin1Char('\t') + dateText + QLatin1Char('\t') +
+           ReplaceLineBreaks(comment, QStringLiteral(" "));
+}
+
+QString TQuestion::AddChange(const QString &user, const QString &timeText, const QString &dateText,
+                             const QString &comment)
+{
+    const QString line = ChangeLine(user, timeText, dateText, comment);
     fChanges.Insert(0, line);
     return line;
 }

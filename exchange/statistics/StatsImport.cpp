@@ -699,10 +699,9 @@ std::vector<std::pair<TQuestion *, TQnStats *>> TStatsWriter::NoteChanges(TSitti
     // were read stays.
     const TDateTime now = Now();
     const TFormatSettings local = LocalFormatSettings();
-    TQuestion noted;
-    note.Line = noted.AddChange(QStringLiteral("Import"), FormatDateTime(QStringLiteral("hh:nn"), now, local),
-                                FormatDateTime(QStringLiteral("dd/mm/yyyy"), now, local),
-                                QStringLiteral("Statistics imported."));
+    note.Line = TQuestion::ChangeLine(QStringLiteral("Import"), FormatDateTime(QStringLiteral("hh:nn"), now, local),
+                                      FormatDateTime(QStringLiteral("dd/mm/yyyy"), now, local),
+                                      QStringLiteral("Statistics imported."));
     note.Unless = QStringLiteral("Statistics imported.");
     note.SetsStatus = Defaults->CheckStatus;
     for (TPlanned &p : fPlan) {
