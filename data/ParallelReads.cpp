@@ -863,6 +863,17 @@ public:
         }));
     }
 
+    // Lets the idle readers with these settings go now, without waiting for their connections to close.
+    void Release(const TConnectionSettings &settings)
+    {
+        const std::lock_guard<std::mutex> lock(fMutex);
+        for (auto &reader : fReaders)
+            if (!reader->Work && !reader->Stopping && reader->Settings == settings) {
+                reader->Stopping = true;
+                reader->Wake.notify_all();
+            }
+    }
+
     // Closes the readers `which` names and waits until their connections are gone.
     void Close(const std::function<bool(const TKeptReader &)> &which)
     {
@@ -1142,9 +1153,12 @@ int ReadersFor(const QSqlDatabase &db, const TConnectionSettings &settings, int 
     int extra = std::max(0, std::min({asked, Defaults->ReadingConnections, statements - 1}));
     if (extra > 0 && settings.Backend == TSqlBackend::PostgreSQL)
         if (const int kept = KeptReaders().Idle(settings); extra > kept) {
+            // Half the room at most: the users who start reading after this one get readers too, fewer each as
+            // the room shrinks, where the first few would have taken it all and left the rest to read alone.
             const int room = RoomForReaders(db);
-            crowded = room < extra - kept;
-            extra = kept + std::min(extra - kept, room);
+            const int share = std::max(room / 2, std::min(room, 1));
+            crowded = share < extra - kept;
+            extra = kept + std::min(extra - kept, share);
         }
     return extra;
 }
@@ -1177,6 +1191,18 @@ void ReadInParallel(const QSqlDatabase &db, const QList<TReadStatement> &stateme
         }
         // The workers end with their statement in hand before anything they read is gone.
         work.WaitForWorkers();
+    }
+    // Kept idle, the readers hold sessions that other users' reads wait for: where the server, with them, would no
+    // longer give another user's read its whole set, they go back now instead of a few seconds later.
+    // The rows are read by then: a server that cannot say how much room it has lets them go, and the read stands.
+    if (extra > 0 && !crowded && !failure && settings.Backend == TSqlBackend::PostgreSQL) {
+        bool tight = true;
+        try {
+            tight = RoomForReaders(db) < 2 * Defaults->ReadingConnections;
+        } catch (const std::exception &) {
+        }
+        if (tight)
+            KeptReaders().Release(settings);
     }
     if (failure)
         std::rethrow_exception(failure);

@@ -64,6 +64,10 @@ QSqlDatabase OpenAsRole(const QString &name, const QString &database, const QStr
     return db;
 }
 
+// The reading connections of a role.
+const QString RoleReaders =
+    QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE usename = ? AND application_name LIKE '% reader'");
+
 class ServerFootprint : public SchemaDbTest
 {
 protected:
@@ -118,13 +122,13 @@ protected:
         fRoleConnections << name;
         return OpenAsRole(name, DatabaseLocation(), fRole);
     }
-    // Another user's program, logged on as a role of five sessions while a colleague holds one, ready to fill the
-    // list (Fill) twice; null when it did not start.
-    std::unique_ptr<QProcess> StartFillingAsRole()
+    // Another user's program, logged on as a role of `limit` sessions while a colleague holds one, ready to fill
+    // the list (Fill) twice; null when it did not start.
+    std::unique_ptr<QProcess> StartFillingAsRole(int limit = 5)
     {
         const QString expected = FillDigest();
         CloseKeptReadingConnections(Db());
-        MakeRole(5);
+        MakeRole(limit);
         LogOnAsRole();
         auto user = testsupport::StartTestChild("FillAsRole", ChildDatabaseArguments() << fRole << expected);
         if (user && testsupport::WaitForLine(*user, {QStringLiteral("ready")}) != QStringLiteral("ready"))
@@ -136,6 +140,23 @@ protected:
     {
         user.write("go\n");
         return testsupport::WaitForLine(user, {QStringLiteral("same"), QStringLiteral("different")});
+    }
+    // How long the role's readers stay once its fill is done (10 s at most).
+    qint64 MsUntilTheReadersAreGone()
+    {
+        QElapsedTimer after;
+        after.start();
+        while (Count(RoleReaders, {fRole}) > 0 && after.elapsed() < 10000)
+            QThread::msleep(20);
+        EXPECT_EQ(Count(RoleReaders, {fRole}), 0);
+        return after.elapsed();
+    }
+    // The second fill of the program started as the role reads the same rows, and the program ends well.
+    static void FillAgainAndEnd(QProcess &user)
+    {
+        EXPECT_EQ(Fill(user), QStringLiteral("same"));
+        ASSERT_TRUE(user.waitForFinished(60000));
+        EXPECT_EQ(user.exitCode(), 0);
     }
     int Count(const QString &sql, const QVariantList &values = {})
     {
@@ -232,17 +253,30 @@ TEST_P(ServerFootprint, OnACrowdedServerTheReadersGoBackAsSoonAsTheFillIsDone)
     auto user = StartFillingAsRole();
     ASSERT_TRUE(user);
     ASSERT_EQ(Fill(*user), QStringLiteral("same"));
-    QElapsedTimer after;
-    after.start();
-    const QString readers =
-        QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE usename = ? AND application_name LIKE '% reader'");
-    while (Count(readers, {fRole}) > 0 && after.elapsed() < 10000)
-        QThread::msleep(20);
-    EXPECT_EQ(Count(readers, {fRole}), 0);
-    EXPECT_LT(after.elapsed(), 1500) << "the readers went back only after " << after.elapsed() << " ms";
-    EXPECT_EQ(Fill(*user), QStringLiteral("same"));
-    ASSERT_TRUE(user->waitForFinished(60000));
-    EXPECT_EQ(user->exitCode(), 0);
+    EXPECT_LT(MsUntilTheReadersAreGone(), 1500);
+    FillAgainAndEnd(*user);
+}
+
+// A fill that got every reader it asked for keeps them for the next fill only while the server would still give
+// another user's read its whole set: with a role of 25 sessions (five left free, seven readers taken beside two
+// sessions) the room left would give the next user a share only, and the readers go back at once; with a role of 40
+// they stay.
+TEST_P(ServerFootprint, ReadersAreKeptOnlyWhileAnotherUsersReadWouldStillGetItsWholeSet)
+{
+    auto user = StartFillingAsRole(25);
+    ASSERT_TRUE(user);
+    ASSERT_EQ(Fill(*user), QStringLiteral("same"));
+    EXPECT_LT(MsUntilTheReadersAreGone(), 1500);
+    FillAgainAndEnd(*user);
+}
+
+TEST_P(ServerFootprint, WithRoomForAnotherWholeSetTheReadersStayForTheNextFill)
+{
+    auto user = StartFillingAsRole(40);
+    ASSERT_TRUE(user);
+    ASSERT_EQ(Fill(*user), QStringLiteral("same"));
+    EXPECT_EQ(Count(RoleReaders, {fRole}), Defaults->ReadingConnections) << "kept right after the fill";
+    FillAgainAndEnd(*user);
 }
 
 INSTANTIATE_TEST_SUITE_P(ServerFootprint, ServerFootprint, ::testing::Values(TestBackend::PostgreSQL), TestBackendName);
