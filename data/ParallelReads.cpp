@@ -588,16 +588,16 @@ public:
         q.setForwardOnly(backend != TSqlBackend::PostgreSQL);
         if (!q.exec())
             throw ESqlError(q.lastError().text(), q.lastError());
-        reader.Start(q.record(), q.size());
-        if (backend == TSqlBackend::PostgreSQL && !q.isForwardOnly())
-            if (const PGresult *result = PgResultOf(q)) {
-                TPgRow row(q, result);
-                while (q.next()) {
-                    row.Next();
-                    reader.Row(row);
-                }
-                return;
+        const PGresult *result = backend == TSqlBackend::PostgreSQL && !q.isForwardOnly() ? PgResultOf(q) : nullptr;
+        reader.Start(ColumnNames(q), q.size());
+        if (result) {
+            TPgRow row(q, result);
+            while (q.next()) {
+                row.Next();
+                reader.Row(row);
             }
+            return;
+        }
         TQueryRow row(q);
         while (q.next()) {
             row.Next();

@@ -163,7 +163,7 @@ void TRecordset::LoadRows()
     if (fFiltered && !fFilter.trimmed().isEmpty())
         params << fFilterParams;
     QSqlQuery q = ExecKeptSql(db, SelectText(), params);
-    const QSqlRecord record = q.record();
+    const QSqlRecord record = ColumnNames(q);
     QStringList names;
     for (int i = 0; i < record.count(); ++i)
         names << record.fieldName(i);
@@ -525,7 +525,7 @@ void TRecordset::WriteInsert()
     QSqlQuery q = ExecKeptSql(db, sql, params);
     // The row as stored: identity values and column defaults come back with it.
     if (q.next()) {
-        const QSqlRecord record = q.record();
+        const QSqlRecord record = ColumnNames(q);
         for (int c = 0; c < record.count(); ++c) {
             const int i = int(fFieldNames.indexOf(record.fieldName(c)));
             if (i >= 0)

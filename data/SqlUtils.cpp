@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <algorithm>
@@ -121,6 +122,22 @@ void *NativeHandle(const QSqlDatabase &db, const char *typeName)
 void *NativeHandle(const QSqlQuery &q, const char *typeName)
 {
     return PointerOf(q.result() ? q.result()->handle() : QVariant(), typeName);
+}
+
+QSqlRecord ColumnNames(const QSqlQuery &q)
+{
+    const void *handle = nullptr;
+    if (!q.isForwardOnly())
+        for (const char *name : {"PGresult*", "pg_result*"})
+            if ((handle = NativeHandle(q, name)))
+                break;
+    if (!handle)
+        return q.record();
+    const auto *result = static_cast<const PGresult *>(handle);
+    QSqlRecord record;
+    for (int c = 0; c < PQnfields(result); ++c)
+        record.append(QSqlField(QString::fromUtf8(PQfname(result, c))));
+    return record;
 }
 
 bool IsUniqueViolation(const QSqlDatabase &db, const std::exception &error)

@@ -108,6 +108,10 @@ bool IsConnected(const QSqlDatabase &db);
 void *NativeHandle(const QSqlDatabase &db, const char *typeName = nullptr);
 // The same for the driver's own handle of a prepared query's statement (sqlite3_stmt*).
 void *NativeHandle(const QSqlQuery &q, const char *typeName = nullptr);
+// The columns of an executed query's rows, by name only. The server's driver, for a result it keeps whole, looks
+// up the name of each table its columns come from, the first time on each connection, one round trip a table;
+// this asks nothing of the server.
+QSqlRecord ColumnNames(const QSqlQuery &q);
 
 bool GetSQLDatabaseInfo(const QSqlDatabase &db, TSQLDatabaseInfo &info);
 QString GetSQLDatabaseName(const QSqlDatabase &db);
