@@ -494,15 +494,6 @@ private:
     sqlite3_stmt *fStatement;
 };
 
-// The driver's copy of the server's result of the query, when it holds one.
-const PGresult *PgResultOf(const QSqlQuery &q)
-{
-    for (const char *name : {"PGresult*", "pg_result*"})
-        if (const void *result = NativeHandle(q, name))
-            return static_cast<const PGresult *>(result);
-    return nullptr;
-}
-
 // Binds the values as the driver binds them; false when the statement has a placeholder they do not name.
 bool BindSqlite(sqlite3_stmt *statement, const TSqlParams &params)
 {
@@ -588,7 +579,7 @@ public:
         q.setForwardOnly(backend != TSqlBackend::PostgreSQL);
         if (!q.exec())
             throw ESqlError(q.lastError().text(), q.lastError());
-        const PGresult *result = backend == TSqlBackend::PostgreSQL && !q.isForwardOnly() ? PgResultOf(q) : nullptr;
+        const PGresult *result = backend == TSqlBackend::PostgreSQL ? PgResultOf(q) : nullptr;
         reader.Start(ColumnNames(q), q.size());
         if (result) {
             TPgRow row(q, result);

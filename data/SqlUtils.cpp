@@ -124,16 +124,20 @@ void *NativeHandle(const QSqlQuery &q, const char *typeName)
     return PointerOf(q.result() ? q.result()->handle() : QVariant(), typeName);
 }
 
-QSqlRecord ColumnNames(const QSqlQuery &q)
+const pg_result *PgResultOf(const QSqlQuery &q)
 {
-    const void *handle = nullptr;
     if (!q.isForwardOnly())
         for (const char *name : {"PGresult*", "pg_result*"})
-            if ((handle = NativeHandle(q, name)))
-                break;
-    if (!handle)
+            if (const void *result = NativeHandle(q, name))
+                return static_cast<const PGresult *>(result);
+    return nullptr;
+}
+
+QSqlRecord ColumnNames(const QSqlQuery &q)
+{
+    const PGresult *result = PgResultOf(q);
+    if (!result)
         return q.record();
-    const auto *result = static_cast<const PGresult *>(handle);
     QSqlRecord record;
     for (int c = 0; c < PQnfields(result); ++c)
         record.append(QSqlField(QString::fromUtf8(PQfname(result, c))));

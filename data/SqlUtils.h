@@ -16,6 +16,8 @@
 using TSqlParams = QList<QPair<QString, QVariant>>;
 
 // A statement the server refused, with the server's error (so callers can tell a unique violation).
+struct pg_result;
+
 class ESqlError : public EDatabaseError
 {
 public:
@@ -108,6 +110,9 @@ bool IsConnected(const QSqlDatabase &db);
 void *NativeHandle(const QSqlDatabase &db, const char *typeName = nullptr);
 // The same for the driver's own handle of a prepared query's statement (sqlite3_stmt*).
 void *NativeHandle(const QSqlQuery &q, const char *typeName = nullptr);
+// The driver's copy of the server's whole result of an executed query: null for another driver, or for a query
+// read forward only, whose rows the driver takes one at a time.
+const pg_result *PgResultOf(const QSqlQuery &q);
 // The columns of an executed query's rows, by name only. The server's driver, for a result it keeps whole, looks
 // up the name of each table its columns come from, the first time on each connection, one round trip a table;
 // this asks nothing of the server.

@@ -233,8 +233,7 @@ TEST_P(ServerFootprint, AFillUnderTheRolesLimitReadsTheSameRowsAndLeavesRoomToLo
 
     Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '" + fRole +
          "' AND application_name LIKE '% reader'");
-    const QString readers = roleSessions + QStringLiteral(" AND application_name LIKE '% reader'");
-    for (int i = 0; i < 100 && Count(readers, {fRole}) > 0; ++i)
+    for (int i = 0; i < 100 && Count(RoleReaders, {fRole}) > 0; ++i)
         QThread::msleep(20);
     int taken = Count(roleSessions, {fRole});
     for (; taken < 5; ++taken)
